@@ -1,0 +1,12 @@
+#include "commands.hpp"
+
+namespace kx {
+
+std::vector<Command> command_table() {
+    std::vector<Command> table;
+    add_script_commands(table);
+    add_lifecycle_commands(table);
+    return table;
+}
+
+}  // namespace kx

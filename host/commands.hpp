@@ -1,0 +1,11 @@
+// Each group of commands adds itself to the bridge's table; command_table() lists the groups.
+#pragma once
+
+#include "bridge.hpp"
+
+namespace kx {
+
+void add_script_commands(std::vector<Command>& table);
+void add_lifecycle_commands(std::vector<Command>& table);
+
+}  // namespace kx

@@ -1,0 +1,60 @@
+// The one door to the operating system. Everything above this header is portable;
+// posix/ is the stand-in used on Linux, win32/ is the product's real layer.
+// All text crossing this interface is UTF-8; the Windows layer converts to UTF-16.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kx::platform {
+
+// A failed system call: the system's own message and its numeric code.
+struct SystemError {
+    std::uint32_t code = 0;
+    std::string message;  // trailing white space already removed
+    // "message (os error N)", the form every host command reports.
+    std::string text() const;
+};
+
+struct ProcessSpec {
+    std::string program;                 // found through the usual search path
+    std::vector<std::string> args;       // each passed as one argument
+    std::vector<std::pair<std::string, std::string>> extra_env;  // added to the inherited environment
+    bool detached = false;               // DETACHED_PROCESS instead of CREATE_NO_WINDOW; output not collected
+};
+
+struct ProcessResult {
+    int exit_code = 0;
+    std::string out;  // standard output, in full
+    std::string err;  // standard error, in full
+};
+
+// Starts the program with standard input connected to nothing, reads both output
+// streams concurrently (a child that floods one cannot stall on the other) and waits
+// for its end. There is no time limit.
+std::variant<ProcessResult, SystemError> run_process(const ProcessSpec& spec);
+
+// Value of an environment variable of this process, or nothing when it is unset.
+std::optional<std::string> get_env(const std::string& name);
+
+// The per-user data folder (<local application data>/<application id>, else
+// VorquelMantenimiento in the temporary folder). Created with its parents every time
+// it is asked for; a failure to create it is ignored.
+std::filesystem::path data_folder();
+
+// Unix time in milliseconds, 0 when the clock reads earlier than 1970.
+std::uint64_t now_ms();
+
+// The Windows PowerShell executable that runs scripts: powershell.exe in the product; on
+// Linux pwsh, or the program named by KX_POWERSHELL so tests can observe command lines.
+std::string powershell_program();
+
+// Text of a system error code, as SystemError::text() would show it.
+SystemError system_error(std::uint32_t code);
+
+}  // namespace kx::platform

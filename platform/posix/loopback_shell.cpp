@@ -1,0 +1,304 @@
+// The Linux window shell: the page is served on 127.0.0.1 and driven exactly as WebView2
+// drives it on Windows. Page calls arrive as POST /invoke, events leave on GET /events
+// (server-sent events). Only requests carrying the per-run token, addressed to our own
+// host and port and from no foreign origin are served; the token lives in bridge.json,
+// readable by the owner alone, and in the page address's fragment.
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <future>
+#include <httplib.h>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "../platform.hpp"
+#include "../window_shell.hpp"
+
+namespace kx::platform {
+
+namespace {
+
+using json = nlohmann::json;
+
+std::string random_token() {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium no pudo iniciarse");
+    unsigned char raw[32];
+    randombytes_buf(raw, sizeof raw);
+    char hex[65];
+    sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
+    return hex;
+}
+
+bool same_secret(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// Writes the file readable by its owner alone, through a sibling and a rename, so a
+// reader never sees half a file and the token is never world-readable for a moment.
+void write_private_file(const std::filesystem::path& path, const std::string& text) {
+    auto tmp = path;
+    tmp += ".tmp";
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("no se pudo escribir " + path.string());
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::fsync(fd) == 0 && ok;
+    ::close(fd);
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) throw std::runtime_error("no se pudo escribir " + path.string());
+}
+
+std::string mime_type(std::string_view path) {
+    auto ends = [&](std::string_view s) { return path.size() >= s.size() && path.substr(path.size() - s.size()) == s; };
+    if (ends(".html")) return "text/html; charset=utf-8";
+    if (ends(".js")) return "text/javascript; charset=utf-8";
+    if (ends(".css")) return "text/css; charset=utf-8";
+    if (ends(".svg")) return "image/svg+xml";
+    if (ends(".png")) return "image/png";
+    if (ends(".json")) return "application/json";
+    if (ends(".woff2")) return "font/woff2";
+    return "application/octet-stream";
+}
+
+class LoopbackShell final : public WindowShell {
+public:
+    explicit LoopbackShell(ShellHandlers h) : handlers_(std::move(h)) {
+        token_ = random_token();
+        server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ <= 0) throw std::runtime_error("no se pudo abrir el puerto local");
+        origin_ = "http://127.0.0.1:" + std::to_string(port_);
+        host_ = "127.0.0.1:" + std::to_string(port_);
+        routes();
+        json info = {{"url", origin_}, {"token", token_}};
+        write_private_file(data_folder() / "bridge.json", info.dump());
+    }
+
+    ~LoopbackShell() override {
+        stop_events();
+        server_.stop();
+        if (listener_.joinable()) listener_.join();
+    }
+
+    int run() override {
+        listener_ = std::thread([this] { server_.listen_after_bind(); });
+        post([this] {
+            if (handlers_.setup) handlers_.setup();
+        });
+        open_window();
+        std::unique_lock lock(mu_);
+        while (!exiting_) {
+            cv_.wait(lock, [this] { return exiting_ || !queue_.empty(); });
+            while (!queue_.empty()) {
+                auto fn = std::move(queue_.front());
+                queue_.pop_front();
+                lock.unlock();
+                fn();
+                lock.lock();
+            }
+        }
+        lock.unlock();
+        stop_events();
+        server_.stop();
+        if (listener_.joinable()) listener_.join();
+        return exit_code_;
+    }
+
+    void post(std::function<void()> fn) override {
+        {
+            std::lock_guard lock(mu_);
+            queue_.push_back(std::move(fn));
+        }
+        cv_.notify_one();
+    }
+
+    void emit(const std::string& event, const json& payload) override {
+        std::lock_guard lock(events_mu_);
+        for (auto& q : subscribers_) q->push("event: " + event + "\ndata: " + payload.dump() + "\n\n");
+        events_cv_.notify_all();
+    }
+
+    void exit(int code) override {
+        {
+            std::lock_guard lock(mu_);
+            exit_code_ = code;
+            exiting_ = true;
+        }
+        cv_.notify_one();
+    }
+
+    // A faithful model of the window's state; tests observe it through the commands.
+    void show_main() override {
+        std::lock_guard lock(win_mu_);
+        visible_ = true;
+        minimized_ = false;
+    }
+    void hide_main() override {
+        std::lock_guard lock(win_mu_);
+        visible_ = false;
+    }
+    void minimize_main() override {
+        std::lock_guard lock(win_mu_);
+        minimized_ = true;
+    }
+    bool toggle_max_main() override {
+        std::lock_guard lock(win_mu_);
+        maximized_ = !maximized_;
+        return maximized_;
+    }
+    bool is_max_main() const override {
+        std::lock_guard lock(win_mu_);
+        return maximized_;
+    }
+
+private:
+    struct Subscriber {
+        std::deque<std::string> pending;
+        bool closed = false;
+        void push(std::string s) { pending.push_back(std::move(s)); }
+    };
+
+    bool addressed_to_us(const httplib::Request& req) const {
+        if (req.get_header_value("Host") != host_) return false;
+        if (req.has_header("Origin") && req.get_header_value("Origin") != origin_) return false;
+        return true;
+    }
+
+    bool authorised(const httplib::Request& req, bool allow_query) const {
+        std::string auth = req.get_header_value("Authorization");
+        const std::string bearer = "Bearer ";
+        if (auth.rfind(bearer, 0) == 0 && same_secret(auth.substr(bearer.size()), token_)) return true;
+        return allow_query && req.has_param("token") && same_secret(req.get_param_value("token"), token_);
+    }
+
+    static void refuse(httplib::Response& res, int status, const char* why) {
+        res.status = status;
+        res.set_content(json{{"err", why}}.dump(), "application/json");
+    }
+
+    void routes() {
+        server_.Post("/invoke", [this](const httplib::Request& req, httplib::Response& res) {
+            if (!addressed_to_us(req)) return refuse(res, 403, "origen no permitido");
+            if (!authorised(req, false)) return refuse(res, 401, "sin autorización");
+            json body = json::parse(req.body, nullptr, false);
+            if (body.is_discarded() || !body.is_object() || !body.contains("cmd") || !body["cmd"].is_string())
+                return refuse(res, 400, "pedido inválido");
+            std::string cmd = body["cmd"];
+            json args = body.contains("args") ? body["args"] : json::object();
+            auto answer = std::make_shared<std::promise<json>>();
+            auto future = answer->get_future();
+            post([this, cmd, args, answer] {
+                auto once = std::make_shared<std::once_flag>();
+                handlers_.invoke(cmd, args, [answer, once](bool ok, json value) {
+                    std::call_once(*once, [&] {
+                        answer->set_value(ok ? json{{"ok", std::move(value)}} : json{{"err", std::move(value)}});
+                    });
+                });
+            });
+            res.set_content(future.get().dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+        });
+        server_.Get("/events", [this](const httplib::Request& req, httplib::Response& res) {
+            if (!addressed_to_us(req)) return refuse(res, 403, "origen no permitido");
+            if (!authorised(req, true)) return refuse(res, 401, "sin autorización");
+            auto sub = std::make_shared<Subscriber>();
+            {
+                std::lock_guard lock(events_mu_);
+                subscribers_.push_back(sub);
+            }
+            res.set_header("Cache-Control", "no-store");
+            res.set_chunked_content_provider(
+                "text/event-stream",
+                [this, sub](size_t, httplib::DataSink& sink) {
+                    std::unique_lock lock(events_mu_);
+                    events_cv_.wait_for(lock, std::chrono::seconds(15),
+                                        [&] { return sub->closed || !sub->pending.empty(); });
+                    if (sub->closed) return false;
+                    if (sub->pending.empty()) sub->pending.push_back(": keep-alive\n\n");
+                    while (!sub->pending.empty()) {
+                        std::string chunk = std::move(sub->pending.front());
+                        sub->pending.pop_front();
+                        lock.unlock();
+                        if (!sink.write(chunk.data(), chunk.size())) return false;
+                        lock.lock();
+                    }
+                    return true;
+                },
+                [this, sub](bool) {
+                    std::lock_guard lock(events_mu_);
+                    std::erase(subscribers_, sub);
+                });
+        });
+        server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            if (!addressed_to_us(req)) return refuse(res, 403, "origen no permitido");
+            std::string path = req.matches[1];
+            if (path.empty()) path = "index.html";
+            auto file = handlers_.page_file ? handlers_.page_file(path) : std::nullopt;
+            if (!file) {
+                res.status = 404;
+                return;
+            }
+            res.set_header("Cache-Control", "no-store");
+            res.set_content(std::string(*file), mime_type(path));
+        });
+    }
+
+    void stop_events() {
+        std::lock_guard lock(events_mu_);
+        for (auto& s : subscribers_) s->closed = true;
+        events_cv_.notify_all();
+    }
+
+    // With a display, the page opens in a Chromium app window; without one (or with
+    // KX_SHELL=headless) the host only serves it.
+    void open_window() {
+        auto mode = get_env("KX_SHELL");
+        bool has_display = get_env("DISPLAY").has_value() || get_env("WAYLAND_DISPLAY").has_value();
+        if ((mode && *mode == "headless") || !has_display) {
+            std::fprintf(stderr, "Vorquel Vardelo: la página se sirve en %s/ (la clave de acceso está en %s)\n",
+                         origin_.c_str(), (data_folder() / "bridge.json").c_str());
+            return;
+        }
+        ProcessSpec spec;
+        spec.program = get_env("KX_BROWSER").value_or("chromium");
+        spec.args = {"--app=" + origin_ + "/#token=" + token_, "--window-size=1060,720",
+                     "--user-data-dir=" + (data_folder() / "browser").string(), "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync"};
+        spec.detached = true;
+        auto res = run_process(spec);
+        if (auto* err = std::get_if<SystemError>(&res))
+            std::fprintf(stderr, "Vorquel Vardelo: no se pudo abrir la ventana: %s\n", err->text().c_str());
+    }
+
+    ShellHandlers handlers_;
+    httplib::Server server_;
+    std::thread listener_;
+    std::string token_, origin_, host_;
+    int port_ = 0;
+
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> queue_;
+    bool exiting_ = false;
+    int exit_code_ = 0;
+
+    std::mutex events_mu_;
+    std::condition_variable events_cv_;
+    std::vector<std::shared_ptr<Subscriber>> subscribers_;
+
+    mutable std::mutex win_mu_;
+    bool visible_ = false, minimized_ = false, maximized_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowShell> make_window_shell(ShellHandlers handlers) {
+    return std::make_unique<LoopbackShell>(std::move(handlers));
+}
+
+}  // namespace kx::platform
