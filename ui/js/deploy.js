@@ -1,0 +1,10 @@
+// The maker's deployment values, fixed at build time (the settings document never holds them).
+
+export const BUILT_IN_VERSION = '1.0.0';
+export const SITE = 'https://vorquel.com.ar';
+export const SITE_LABEL = SITE.replace(/^https?:\/\//, '');
+export const SHOP_PAGE = `${SITE}/tienda`;
+export const APPOINTMENT_PAGE = `${SITE}/turnos`;
+export const CRM_VERIFY_URL = 'https://app.vorquel.com.ar/api/verificar-orden';
+export const WHATSAPP_NUMBER = '5493510000000';
+export const TOWN = 'Córdoba';
