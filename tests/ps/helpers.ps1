@@ -1,0 +1,142 @@
+# Dot-sourced by every Pester file: the shipped text of a script, a run done the way the product does
+# it, and an in-memory registry that stands in for Windows'.
+$KxRoot = (Resolve-Path (Join-Path $PSScriptRoot '../..')).Path
+$KxPsDir = Join-Path $KxRoot 'ps'
+. (Join-Path $PSScriptRoot 'stubs.ps1')
+
+# BOM, prelude, CR LF, body: the file the host writes, read back the way the launch command reads it.
+function Get-KxShippedText([string]$Name, [string]$Body) {
+  $parts = New-Object System.Collections.Generic.List[byte]
+  $parts.AddRange([byte[]](0xEF, 0xBB, 0xBF))
+  $parts.AddRange([IO.File]::ReadAllBytes((Join-Path $KxPsDir 'prelude.ps1')))
+  $parts.AddRange([byte[]](13, 10))
+  if ($Name) { $parts.AddRange([IO.File]::ReadAllBytes((Join-Path $KxPsDir "$Name.ps1"))) }
+  elseif ($Body) { $parts.AddRange([Text.Encoding]::UTF8.GetBytes($Body)) }
+  $f = Join-Path ([IO.Path]::GetTempPath()) ('kx-' + [guid]::NewGuid().ToString('N') + '.ps1')
+  [IO.File]::WriteAllBytes($f, $parts.ToArray())
+  try { return [IO.File]::ReadAllText($f, [Text.Encoding]::UTF8) } finally { Remove-Item -LiteralPath $f -Force }
+}
+
+# Runs prelude + body in this session (so Pester mocks apply) with KX_ARGS set, catching what the
+# script writes to stdout. Json is the parsed result; Raw the exact text; Escaped whether anything
+# escaped the script.
+function Invoke-KxScript {
+  param([string]$Name, $Arguments, [string]$Body, [string]$RawArgs)
+  $text = Get-KxShippedText -Name $Name -Body $Body
+  $saved = @($env:KX_ARGS, $env:KX_OUT)
+  if ($PSBoundParameters.ContainsKey('RawArgs')) { $env:KX_ARGS = $RawArgs }
+  elseif ($null -ne $Arguments) { $env:KX_ARGS = ConvertTo-Json -InputObject $Arguments -Depth 8 -Compress }
+  else { $env:KX_ARGS = $null }
+  $env:KX_OUT = $null
+  $sw = New-Object IO.StringWriter
+  $stdout = [Console]::Out
+  $escaped = $null
+  [Console]::SetOut($sw)
+  try { $null = & ([scriptblock]::Create($text)) }
+  catch { $escaped = $_ }
+  finally {
+    [Console]::SetOut($stdout)
+    $env:KX_ARGS = $saved[0]; $env:KX_OUT = $saved[1]
+  }
+  $raw = $sw.ToString()
+  $json = $null
+  try { $json = ConvertFrom-Json -InputObject $raw -AsHashtable -ErrorAction Stop } catch {}
+  [pscustomobject]@{ Raw = $raw; Json = $json; Escaped = $escaped }
+}
+
+# The pwsh that runs these tests, as a command: the process itself is the dotnet host.
+function Get-KxPwsh {
+  $c = Get-Command pwsh -CommandType Application -ErrorAction SilentlyContinue | Select-Object -First 1
+  if ($c) { return $c.Source }
+  return (Join-Path $HOME '.dotnet/tools/pwsh')
+}
+
+# The prelude evaluated here, with this session's error handling kept for the tests themselves.
+function Get-KxPrelude {
+  $t = [IO.File]::ReadAllText((Join-Path $KxPsDir 'prelude.ps1'))
+  [scriptblock]::Create($t + "`n`$ErrorActionPreference = 'Continue'; `$ProgressPreference = 'Continue'")
+}
+
+# Defines the prelude's and a script's functions here so that Mock can find them before the run
+# defines them again (Pester's mocks win over later definitions).
+function Get-KxFunctionDefinitions([string]$Name) {
+  $files = @((Join-Path $KxPsDir 'prelude.ps1'))
+  if ($Name) { $files += (Join-Path $KxPsDir "$Name.ps1") }
+  $defs = foreach ($f in $files) {
+    $ast = [System.Management.Automation.Language.Parser]::ParseFile($f, [ref]$null, [ref]$null)
+    $ast.EndBlock.Statements | Where-Object { $_ -is [System.Management.Automation.Language.FunctionDefinitionAst] } | ForEach-Object { $_.Extent.Text }
+  }
+  [scriptblock]::Create(($defs -join "`n"))
+}
+
+# In-memory registry. Keys are kept by their full hive name; values keep their order of creation.
+function ConvertTo-KxRegKey([string]$Key) {
+  $k = $Key -replace '^Registry::', ''
+  $k = $k -replace '^HKCU:\\?', 'HKEY_CURRENT_USER\' -replace '^HKLM:\\?', 'HKEY_LOCAL_MACHINE\'
+  $k.TrimEnd('\')
+}
+function Reset-KxFakeRegistry { $global:KxReg = @{}; $global:KxRegTypes = @{}; $global:KxRegDenied = @() }
+function Set-KxFake([string]$Key, [string]$Name, $Value, [string]$Type = 'String') {
+  $k = ConvertTo-KxRegKey $Key
+  if (-not $global:KxReg.ContainsKey($k)) { $global:KxReg[$k] = [ordered]@{} }
+  if ($null -ne $Name) { $global:KxReg[$k][$Name] = $Value; $global:KxRegTypes["$k|$Name"] = $Type }
+}
+function Get-KxFake([string]$Key, [string]$Name) {
+  $k = ConvertTo-KxRegKey $Key
+  if ($global:KxReg.ContainsKey($k) -and $global:KxReg[$k].Contains($Name)) { return , $global:KxReg[$k][$Name] }
+  return $null
+}
+function Use-KxFakeRegistry {
+  Reset-KxFakeRegistry
+  Mock Test-KxKey { $global:KxReg.ContainsKey((ConvertTo-KxRegKey $path)) }
+  Mock Get-KxValueNames {
+    $k = ConvertTo-KxRegKey $path
+    if (-not $global:KxReg.ContainsKey($k)) { throw "no key $k" }
+    @($global:KxReg[$k].Keys)
+  }
+  Mock Get-KxValue {
+    $k = ConvertTo-KxRegKey $path
+    if (-not $global:KxReg.ContainsKey($k)) { throw "no key $k" }
+    if ($global:KxReg[$k].Contains($name)) { return , $global:KxReg[$k][$name] }
+    return $null
+  }
+  Mock New-KxKey {
+    $k = ConvertTo-KxRegKey $key
+    if ($global:KxRegDenied | Where-Object { $k -like "$_*" }) { throw "Requested registry access is not allowed." }
+    if (-not $global:KxReg.ContainsKey($k)) { $global:KxReg[$k] = [ordered]@{} }
+  }
+  Mock Set-KxValue {
+    $k = ConvertTo-KxRegKey $key
+    if ($global:KxRegDenied | Where-Object { $k -like "$_*" }) { throw "Requested registry access is not allowed." }
+    if (-not $global:KxReg.ContainsKey($k)) { $global:KxReg[$k] = [ordered]@{} }
+    $global:KxReg[$k][[string]$name] = $value
+    $global:KxRegTypes["$k|$name"] = $type
+  }
+  Mock Remove-KxValue {
+    $k = ConvertTo-KxRegKey $key
+    if (-not ($global:KxReg.ContainsKey($k) -and $global:KxReg[$k].Contains($name))) { throw "Property $name does not exist at path $key." }
+    $global:KxReg[$k].Remove($name)
+  }
+}
+
+function New-KxTree([string]$Root, [hashtable]$Files) {
+  foreach ($rel in $Files.Keys) {
+    $p = Join-Path $Root $rel
+    $null = New-Item -ItemType Directory -Path (Split-Path $p) -Force
+    [IO.File]::WriteAllBytes($p, (New-Object byte[] $Files[$rel]))
+  }
+}
+function Set-KxAge([string]$Path, [double]$Hours) {
+  $t = (Get-Date).AddHours(-$Hours)
+  [IO.File]::SetLastWriteTime($Path, $t)
+}
+
+# A child pwsh that is root without the permission-override capabilities, so the permission bits
+# bind it as they bind an ordinary user (nobody cannot run the pwsh under /root).
+function Invoke-KxUnprivileged([string]$Script) {
+  $pwsh = Get-KxPwsh
+  $f = Join-Path ([IO.Path]::GetTempPath()) ('kx-' + [guid]::NewGuid().ToString('N') + '.ps1')
+  [IO.File]::WriteAllText($f, $Script)
+  try { & setpriv '--bounding-set=-dac_override,-dac_read_search' -- $pwsh -NoProfile -NonInteractive -File $f }
+  finally { Remove-Item -LiteralPath $f -Force }
+}
