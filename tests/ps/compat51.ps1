@@ -164,70 +164,81 @@ function Find-Kx51Problems([string]$Text) {
   }
   if ($null -eq $ast) { return }
 
-  $all = $ast.FindAll({ $true }, $true)
-  foreach ($n in $all) {
+  $staticSet = New-Object 'System.Collections.Generic.HashSet[string]' ([StringComparer]::OrdinalIgnoreCase)
+  foreach ($x in $KxCoreStatics) { $null = $staticSet.Add($x) }
+  $typeSet = New-Object 'System.Collections.Generic.HashSet[string]' ([StringComparer]::OrdinalIgnoreCase)
+  foreach ($x in $KxCoreTypes) { $null = $typeSet.Add($x) }
+  $NS = 'System.Management.Automation.Language.'
+
+  foreach ($n in $ast.FindAll({ $true }, $true)) {
     $ln = $n.Extent.StartLineNumber
     $type = $n.GetType().Name
-    switch ($type) {
-      'TernaryExpressionAst' { "line ${ln}: ternary operator" }
-      'PipelineChainAst' { "line ${ln}: pipeline chain" }
-      'PipelineAst' { if ($n.Background) { "line ${ln}: background pipeline (&)" } }
-      'ScriptBlockAst' { if ($null -ne $n.CleanBlock) { "line ${ln}: clean block" } }
-      'VariableExpressionAst' {
-        if ($n.VariablePath.UserPath -in @('IsWindows', 'IsLinux', 'IsMacOS', 'IsCoreCLR')) { "line ${ln}: `$$($n.VariablePath.UserPath) (5.1 lacks it)" }
+    if ($type -eq 'TernaryExpressionAst') { "line ${ln}: ternary operator" }
+    elseif ($type -eq 'PipelineChainAst') { "line ${ln}: pipeline chain" }
+    elseif ($type -eq 'PipelineAst') { if ($n.Background) { "line ${ln}: background pipeline (&)" } }
+    elseif ($type -eq 'ScriptBlockAst') { if ($null -ne $n.CleanBlock) { "line ${ln}: clean block" } }
+    elseif ($type -eq 'VariableExpressionAst') {
+      if (@('IsWindows', 'IsLinux', 'IsMacOS', 'IsCoreCLR') -contains $n.VariablePath.UserPath) { "line ${ln}: `$$($n.VariablePath.UserPath) (5.1 lacks it)" }
+    }
+    elseif ($type -eq 'BinaryExpressionAst') {
+      if (@('Ireplace', 'Creplace', 'Replace') -contains [string]$n.Operator) {
+        $r = $n.Right
+        $sb = ($r -is [System.Management.Automation.Language.ScriptBlockExpressionAst])
+        if ($r -is [System.Management.Automation.Language.ArrayLiteralAst]) {
+          foreach ($el in $r.Elements) { if ($el -is [System.Management.Automation.Language.ScriptBlockExpressionAst]) { $sb = $true } }
+        }
+        if ($sb) { "line ${ln}: -replace with a script block" }
       }
-      'BinaryExpressionAst' {
-        if ($n.Operator -in @('Ireplace', 'Creplace', 'Replace')) {
-          $r = $n.Right
-          $sb = ($r -is [System.Management.Automation.Language.ScriptBlockExpressionAst]) -or
-            ($r -is [System.Management.Automation.Language.ArrayLiteralAst] -and @($r.Elements | Where-Object { $_ -is [System.Management.Automation.Language.ScriptBlockExpressionAst] }).Count -gt 0)
-          if ($sb) { "line ${ln}: -replace with a script block" }
+    }
+    elseif ($type -eq 'MemberExpressionAst' -or $type -eq 'InvokeMemberExpressionAst') {
+      if ($n.NullConditional) { "line ${ln}: null-conditional member access" }
+      if ($type -eq 'InvokeMemberExpressionAst' -and $n.GenericTypeArguments.Count -gt 0) { "line ${ln}: generic method call syntax" }
+      $member = if ($n.Member -is [System.Management.Automation.Language.StringConstantExpressionAst]) { $n.Member.Value } else { $null }
+      if ($member) {
+        if ($n.Static -and $n.Expression -is [System.Management.Automation.Language.TypeExpressionAst]) {
+          $key = (ConvertTo-KxTypeName $n.Expression.TypeName.FullName) + '::' + $member
+          if ($staticSet.Contains($key)) { "line ${ln}: .NET Core-only API [$key]" }
+        } elseif (-not $n.Static -and ($KxCoreInstanceMembers -contains $member)) { "line ${ln}: .NET Core-only member .$member" }
+        # 5.1 turns a text separator into char[] and splits on every character of it.
+        if ($type -eq 'InvokeMemberExpressionAst' -and $member -eq 'Split' -and $n.Arguments.Count -ge 1 -and
+          $n.Arguments[0] -is [System.Management.Automation.Language.StringConstantExpressionAst] -and $n.Arguments[0].Value.Length -gt 1) {
+          "line ${ln}: .Split('$($n.Arguments[0].Value)') splits on each character in 5.1"
         }
       }
-      { $_ -in 'MemberExpressionAst', 'InvokeMemberExpressionAst' } {
-        if ($n.NullConditional) { "line ${ln}: null-conditional member access" }
-        if ($type -eq 'InvokeMemberExpressionAst' -and $n.GenericTypeArguments.Count -gt 0) { "line ${ln}: generic method call syntax" }
-        $member = if ($n.Member -is [System.Management.Automation.Language.StringConstantExpressionAst]) { $n.Member.Value } else { $null }
-        if ($member) {
-          if ($n.Static -and $n.Expression -is [System.Management.Automation.Language.TypeExpressionAst]) {
-            $key = (ConvertTo-KxTypeName $n.Expression.TypeName.FullName) + '::' + $member
-            if ($KxCoreStatics | Where-Object { $_ -ieq $key }) { "line ${ln}: .NET Core-only API [$key]" }
-          } elseif (-not $n.Static -and ($KxCoreInstanceMembers -contains $member)) { "line ${ln}: .NET Core-only member .$member" }
-          # 5.1 turns a text separator into char[] and splits on every character of it.
-          if ($type -eq 'InvokeMemberExpressionAst' -and $member -eq 'Split' -and $n.Arguments.Count -ge 1 -and
-            $n.Arguments[0] -is [System.Management.Automation.Language.StringConstantExpressionAst] -and $n.Arguments[0].Value.Length -gt 1) {
-            "line ${ln}: .Split('$($n.Arguments[0].Value)') splits on each character in 5.1"
-          }
+    }
+    elseif ($type -eq 'TypeExpressionAst' -or $type -eq 'TypeConstraintAst') {
+      $tn = ConvertTo-KxTypeName $n.TypeName.FullName
+      if ($typeSet.Contains($tn)) { "line ${ln}: .NET Core-only type [$tn]" }
+    }
+    elseif ($type -eq 'CommandAst') {
+      $name = Get-KxCommandName $n
+      if (-not $name) { continue }
+      if ($Kx7OnlyCommands -contains $name) { "line ${ln}: command $name (5.1 lacks it)" }
+      $elements = $n.CommandElements
+      $bad = $Kx7OnlyParameters[$name]
+      $hasBasic = $false
+      $positional = 0
+      for ($i = 1; $i -lt $elements.Count; $i++) {
+        $p = $elements[$i]
+        if (-not ($p -is [System.Management.Automation.Language.CommandParameterAst])) { $positional++; continue }
+        $pn = $p.ParameterName
+        if ($pn -ieq 'UseBasicParsing') { $hasBasic = $true }
+        # Parameters may be abbreviated: a prefix of three or more letters of a 7-only name counts as it.
+        foreach ($b in @($bad)) { if ($b -and ($b -ieq $pn -or ($pn.Length -ge 3 -and $b -like "$pn*"))) { "line ${ln}: $name -$pn (5.1 lacks it)" } }
+        if ($pn -ieq 'Encoding') {
+          $v = if ($p.Argument) { $p.Argument } elseif ($i + 1 -lt $elements.Count) { $elements[$i + 1] } else { $null }
+          if ($v -is [System.Management.Automation.Language.StringConstantExpressionAst] -and ($Kx7OnlyEncodings -contains $v.Value)) { "line ${ln}: $name -Encoding $($v.Value) (5.1 lacks it)" }
+        }
+        if ($null -eq $p.Argument -and $i + 1 -lt $elements.Count -and -not ($elements[$i + 1] -is [System.Management.Automation.Language.CommandParameterAst])) {
+          # The next element is this parameter's value unless the parameter is a switch; count it as
+          # positional only for Join-Path, which has no switches.
+          if ($name -ne 'Join-Path') { $i++ }
         }
       }
-      { $_ -in 'TypeExpressionAst', 'TypeConstraintAst' } {
-        $tn = ConvertTo-KxTypeName $n.TypeName.FullName
-        if ($KxCoreTypes | Where-Object { $_ -ieq $tn }) { "line ${ln}: .NET Core-only type [$tn]" }
+      if (($name -eq 'Invoke-WebRequest' -or $name -eq 'Invoke-RestMethod') -and -not $hasBasic) {
+        "line ${ln}: $name without -UseBasicParsing (5.1 then needs the IE engine)"
       }
-      'CommandAst' {
-        $name = Get-KxCommandName $n
-        if (-not $name) { break }
-        if ($Kx7OnlyCommands -contains $name) { "line ${ln}: command $name (5.1 lacks it)" }
-        $params = @($n.CommandElements | Where-Object { $_ -is [System.Management.Automation.Language.CommandParameterAst] })
-        $bad = $Kx7OnlyParameters[$name]
-        foreach ($p in $params) {
-          $pn = $p.ParameterName
-          # Parameters may be abbreviated: a prefix of a 7-only name that no 5.1 name shares is that name.
-          if ($bad | Where-Object { $_ -ieq $pn -or ($pn.Length -ge 3 -and $_ -like "$pn*") }) { "line ${ln}: $name -$pn (5.1 lacks it)" }
-          if ($pn -ieq 'Encoding') {
-            $i = [array]::IndexOf($n.CommandElements, $p)
-            $v = if ($p.Argument) { $p.Argument } elseif ($i + 1 -lt $n.CommandElements.Count) { $n.CommandElements[$i + 1] } else { $null }
-            if ($v -is [System.Management.Automation.Language.StringConstantExpressionAst] -and ($Kx7OnlyEncodings -contains $v.Value)) { "line ${ln}: $name -Encoding $($v.Value) (5.1 lacks it)" }
-          }
-        }
-        if ($name -in 'Invoke-WebRequest', 'Invoke-RestMethod' -and -not ($params | Where-Object { $_.ParameterName -ieq 'UseBasicParsing' })) {
-          "line ${ln}: $name without -UseBasicParsing (5.1 then needs the IE engine)"
-        }
-        if ($name -eq 'Join-Path') {
-          $positional = @($n.CommandElements | Select-Object -Skip 1 | Where-Object { -not ($_ -is [System.Management.Automation.Language.CommandParameterAst]) })
-          if ($positional.Count -gt 2 -and $params.Count -eq 0) { "line ${ln}: Join-Path with more than two parts" }
-        }
-      }
+      if ($name -eq 'Join-Path' -and $positional -gt 2) { "line ${ln}: Join-Path with more than two parts" }
     }
   }
 
