@@ -11,7 +11,7 @@ debs=(
   build-essential cmake ninja-build pkg-config git
   nlohmann-json3-dev libdeflate-dev zlib1g-dev libsodium-dev libpng-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev
-  g++-mingw-w64-x86-64-posix wine64 xvfb xauth
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 xvfb xauth
   chromium
 )
 missing=()
