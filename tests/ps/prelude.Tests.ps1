@@ -43,7 +43,7 @@ Out-Json @{ ok = $true; one = @('x'); none = @(); n = $null; big = [long]9007199
     $dir = Join-Path $TestDrive "it's here"
     $null = New-Item -ItemType Directory -Path $dir
     $file = Join-Path $dir 'probe.ps1'
-    $bytes = [Text.Encoding]::UTF8.GetBytes((Get-KxShippedText -Body 'Out-Json @{ ok = $true; got = $A.v }'))
+    $bytes = [Text.Encoding]::UTF8.GetBytes((Get-KxShippedText -Body 'Out-Json ([ordered]@{ ok = $true; got = $A.v })'))
     [IO.File]::WriteAllBytes($file, [byte[]](0xEF, 0xBB, 0xBF) + $bytes)
     $cmd = "& ([scriptblock]::Create([IO.File]::ReadAllText('" + $file.Replace("'", "''") + "', [Text.Encoding]::UTF8)))"
     $pwsh = Get-KxPwsh
