@@ -11,15 +11,7 @@ const support = (f) => pathToFileURL(path.join(root, 'tests/ui/support', f)).hre
 const { startStaticServer } = await import(support('static_server.js'));
 const { VardeloPage, UI_DIR } = await import(support('vardelo_page.js'));
 
-const DAY = 86400000;
-const GiB = 1073741824;
-const health = () => ({
-  ok: true, at: Date.now(),
-  pc: { maker: 'Lenovo', model: 'IdeaPad 3', ramBytes: 8 * GiB, ramUsedPct: 74, os: 'Windows 11 Home' },
-  disk: { media: 'SSD', health: 'Healthy' }, sysDrive: { size: 237 * GiB, free: 40 * GiB }, battery: { percent: 80, healthPct: 82 },
-  av: [{ name: 'Windows Defender', enabled: true, upToDate: true }], lastUpdate: Date.now() - 12 * DAY, rebootPending: false,
-  startupOn: 9, lastBoot: Date.now() - 9 * DAY, fastStartup: true,
-});
+const { sampleHealth: health, DAY, GiB } = await import(support('fixtures.js'));
 const customer = () => ({ mode: 'cliente', order: '48213', lastService: Date.now() - 7 * 30.44 * DAY, health: health(), junkLeft: GiB,
   stats: { freedBytes: 3 * GiB, startupDisabled: 2 }, bootHistory: [{ at: 1, sec: 40, boot: 1 }], bootBaseline: 60, optimizado: true, theme: 'dark' });
 

@@ -4,6 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.js';
 import { VardeloPage, UI_DIR } from '../support/vardelo_page.js';
+import { sampleHealth, DAY, GiB, MONTH } from '../support/fixtures.js';
 
 let server;
 before(async () => {
@@ -11,26 +12,18 @@ before(async () => {
 });
 after(() => server.close());
 
-const DAY = 86400000;
-const GiB = 1073741824;
-const MONTH = 30.44 * DAY;
-
 function health(over = {}) {
-  return {
-    ok: true,
-    at: Date.now(),
+  return sampleHealth({
     pc: { maker: 'Lenovo', model: 'IdeaPad 3 15ITL6', ramBytes: 8 * GiB, ramUsedPct: 83, os: 'Windows 11 Home' },
     disk: { media: 'HDD', health: 'Healthy' },
     sysDrive: { size: 237 * GiB, free: 21 * GiB },
     battery: { percent: 64, healthPct: 71 },
-    av: [{ name: 'Windows Defender', enabled: true, upToDate: true }],
     lastUpdate: Date.now() - 48 * DAY,
     rebootPending: true,
-    fastStartup: true,
     startupOn: 11,
     lastBoot: Date.now() - 9 * DAY,
     ...over,
-  };
+  });
 }
 
 const customer = (months, extra = {}) => ({

@@ -63,3 +63,24 @@ test('through the bridge: start page, saves, shield and deep links reach the hos
     await host.close();
   }
 });
+
+test('a host whose facts and settings cannot be read: first-run welcome with the built-in version', async () => {
+  const host = await startFakeBridge(UI_DIR, { cfg: { mode: 'publico' }, fail: ['app_info', 'config_get', 'config_set', 'take_page', 'set_tray'] });
+  const p = await VardeloPage.open(`${host.url}/#token=${host.token}`);
+  try {
+    assert.equal(await p.isWelcome(), true);
+    assert.equal(await p.theme(), 'dark');
+    assert.equal(await p.page.locator('.tb-ver').innerText(), 'v1.0.0');
+    assert.equal(host.calls.some((c) => c.cmd === 'config_set'), false, 'no version record without a version from the host');
+    // Saving keeps failing; the page carries on from memory.
+    await p.useFree();
+    assert.equal(await p.currentScreen(), 'inicio');
+    await eventually(() => host.calls.some((c) => c.cmd === 'config_set' && c.args.cfg.mode === 'publico'), 'the attempt to save the chosen mode');
+    const reg = host.calls.find((c) => c.cmd === 'ps' && c.args.name === 'register');
+    assert.deepEqual(reg.args.args, { exe: '', icon: '', aumid: '', autostart: true }, 'registration sends empty paths');
+    assert.deepEqual(p.errors, []);
+  } finally {
+    await p.close();
+    await host.close();
+  }
+});

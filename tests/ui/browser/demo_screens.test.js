@@ -4,6 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.js';
 import { VardeloPage, UI_DIR } from '../support/vardelo_page.js';
+import { sampleHealth, DAY, GiB } from '../support/fixtures.js';
 
 let server;
 before(async () => {
@@ -21,25 +22,19 @@ async function withPage(opts, fn) {
   }
 }
 
-const DAY = 86400000;
-const GiB = 1073741824;
-
 /** A stored reading, fresh, so the home panel draws at once. */
 function storedHealth(over = {}) {
-  return {
-    ok: true,
-    at: Date.now(),
+  return sampleHealth({
     pc: { maker: 'HP', model: 'Pavilion 15', ramBytes: 8 * GiB, ramUsedPct: 55, os: 'Windows 10 Home' },
     disk: { media: 'HDD', health: 'Healthy' },
     sysDrive: { size: 500 * GiB, free: 200 * GiB },
     battery: null,
-    av: [{ name: 'Windows Defender', enabled: true, upToDate: true }],
     lastUpdate: Date.now() - 5 * DAY,
-    rebootPending: false,
     startupOn: 4,
     lastBoot: Date.now() - DAY,
+    fastStartup: false,
     ...over,
-  };
+  });
 }
 
 test('first start: welcome screen, dark theme, only the version record saved', async () => {

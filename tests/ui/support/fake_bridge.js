@@ -8,12 +8,13 @@ import crypto from 'node:crypto';
 
 const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8' };
 
-export function startFakeBridge(uiDir, { cfg = {}, startPage = null, version = '2.3.4' } = {}) {
+export function startFakeBridge(uiDir, { cfg = {}, startPage = null, version = '2.3.4', fail = [] } = {}) {
   const token = crypto.randomBytes(32).toString('hex');
   const calls = [];
   const streams = new Set();
   const st = { cfg, startPage, tray: null, unauthorised: 0 };
   const answer = (cmd, args) => {
+    if (fail.includes(cmd)) return { err: `falla de prueba en ${cmd}` };
     switch (cmd) {
       case 'app_info':
         return { ok: { version, exe: '/opt/vorquel', icon: '/d/vardelo.png', shopIcon: '/d/tienda-icono.ico', aumid: 'Vorquel.Mantenimiento', launchedAtLogin: false } };

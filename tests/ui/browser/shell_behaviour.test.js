@@ -1,0 +1,116 @@
+// The shell's shared machinery seen from the page: one health reading for every caller, failed
+// readings that keep the last one, dialogs, toasts, late redraws, the maximize icon and motion.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startStaticServer } from '../support/static_server.js';
+import { VardeloPage, UI_DIR } from '../support/vardelo_page.js';
+import { sampleHealth } from '../support/fixtures.js';
+
+let server;
+before(async () => {
+  server = await startStaticServer(UI_DIR);
+});
+after(() => server.close());
+
+async function withPage(opts, fn) {
+  const p = await VardeloPage.open(`${server.url}/`, opts);
+  try {
+    await fn(p);
+    assert.deepEqual(p.errors, []);
+  } finally {
+    await p.close();
+  }
+}
+
+const healthCalls = (p) => p.hostCalls().then((c) => c.filter((x) => x === 'ps:health').length);
+
+test('every caller during a reading waits for the same single run', async () => {
+  await withPage({ cfg: { mode: 'publico', theme: 'dark', health: sampleHealth() } }, async (p) => {
+    await p.waitForGaugeToSettle();
+    const before = await healthCalls(p);
+    const same = await p.page.evaluate(async () => {
+      const app = await import('./js/app.js');
+      const [a, b, c] = await Promise.all([app.refreshHealth(true), app.refreshHealth(true), app.refreshHealth(false)]);
+      return a === b && b === c && a === app.state.cfg.health;
+    });
+    assert.equal(same, true);
+    assert.equal((await healthCalls(p)) - before, 1);
+    // Without the force flag a fresh reading is answered as it is.
+    await p.page.evaluate(() => import('./js/app.js').then((app) => app.refreshHealth(false)));
+    assert.equal((await healthCalls(p)) - before, 1);
+  });
+});
+
+test('a failed or refused reading keeps the previous one and its score', async () => {
+  await withPage({ cfg: { mode: 'publico', theme: 'dark', health: sampleHealth() } }, async (p) => {
+    const total = await p.waitForScore();
+    await p.waitForGaugeToSettle();
+    const kept = await p.page.evaluate(async () => {
+      const app = await import('./js/app.js');
+      const before = app.state.cfg.health;
+      const real = window.kxDemo.call;
+      const out = [];
+      for (const fake of [() => Promise.resolve({ ok: false, error: 'x' }), () => Promise.reject(new Error('script sin respuesta'))]) {
+        window.kxDemo.call = (cmd, args) => (cmd === 'ps' && args.name === 'health' ? fake() : real(cmd, args));
+        out.push((await app.refreshHealth(true)) === before && app.state.cfg.health === before);
+      }
+      window.kxDemo.call = real;
+      return out;
+    });
+    assert.deepEqual(kept, [true, true]);
+    await p.goTo('Salud');
+    await p.goTo('Inicio');
+    assert.equal(await p.gaugeTotal(), total);
+  });
+});
+
+test('confirmBox answers with its two buttons only; toasts stack and go away', async () => {
+  await withPage({ cfg: { mode: 'publico', theme: 'light', health: sampleHealth() } }, async (p) => {
+    const ask = () => p.page.evaluate(() => import('./js/app.js').then((app) => { window.__answer = app.confirmBox('¿Seguro?', 'Texto', 'Borrar', true); }));
+    await ask();
+    await p.page.locator('.backdrop').click({ position: { x: 5, y: 5 } });
+    assert.equal(await p.page.locator('.modal').count(), 1, 'the backdrop does not close it');
+    assert.equal(await p.page.locator('.modal .btn.orange').innerText(), 'Borrar');
+    await p.page.getByRole('button', { name: 'Borrar' }).click();
+    assert.equal(await p.page.evaluate(() => window.__answer), true);
+    assert.equal(await p.page.locator('.backdrop').count(), 0);
+    await ask();
+    await p.page.getByRole('button', { name: 'Cancelar' }).click();
+    assert.equal(await p.page.evaluate(() => window.__answer), false);
+
+    await p.page.evaluate(() => import('./js/app.js').then((app) => { app.toast('uno', 400); app.toast('dos', 400); app.confirmBox('t', 'x'); }));
+    assert.deepEqual(await p.toasts(), ['uno', 'dos']);
+    const onTop = await p.page.evaluate(() => Number(getComputedStyle(document.getElementById('toasts')).zIndex) > Number(getComputedStyle(document.querySelector('.backdrop')).zIndex));
+    assert.equal(onTop, true, 'toasts stand above dialogs');
+    await p.page.waitForFunction(() => document.querySelectorAll('.toast').length === 0);
+  });
+});
+
+test('a late answer redraws only the screen it belongs to', async () => {
+  await withPage({ cfg: { mode: 'publico', theme: 'dark', health: sampleHealth() } }, async (p) => {
+    await p.goTo('Optimizar');
+    await p.page.evaluate(() => import('./js/app.js').then((app) => app.rerenderIf('inicio')));
+    assert.equal(await p.heading(), 'Optimizar');
+    assert.equal(await p.currentScreen(), 'optim');
+  });
+});
+
+test('the maximize button follows the window after a resize', async () => {
+  await withPage({ cfg: { mode: 'publico', theme: 'dark', health: sampleHealth() } }, async (p) => {
+    await p.page.getByRole('button', { name: 'Maximizar' }).waitFor();
+    // A Windows snap or a double click on the bar maximizes without our button.
+    await p.page.evaluate(() => { window.kxDemo.state.max = true; });
+    await p.resize(1200, 800);
+    await p.page.getByRole('button', { name: 'Restaurar' }).waitFor({ timeout: 3000 });
+    await p.page.getByRole('button', { name: 'Restaurar' }).click();
+    await p.page.getByRole('button', { name: 'Maximizar' }).waitFor();
+  });
+});
+
+test('with reduced motion the gauge shows its total at once', async () => {
+  await withPage({ cfg: { mode: 'publico', theme: 'dark', health: sampleHealth() }, reducedMotion: 'reduce' }, async (p) => {
+    const total = await p.waitForScore();
+    assert.equal(await p.gaugeNumber(), total);
+    assert.equal(await p.page.locator('#gauge').getAttribute('data-anim'), 'none');
+  });
+});
