@@ -101,15 +101,15 @@ function Get-TreeSafe($root, [switch]$Dirs) {
     $stack.Push($ri.FullName)
     while ($stack.Count -gt 0) {
       $di = New-Object IO.DirectoryInfo ($stack.Pop())
-      # .NET Framework throws from the call, .NET Core from the first MoveNext: both sit inside the try.
+      # Whole arrays instead of an enumerator: the access error then comes from the call on both
+      # .NET Framework and .NET Core, and folder-only walks never list files.
       try {
-        foreach ($c in $di.EnumerateFileSystemInfos()) {
+        foreach ($c in $di.GetDirectories()) {
           if ([int]$c.Attributes -band $rp) { continue }
-          if ($c -is [IO.DirectoryInfo]) {
-            $stack.Push($c.FullName)
-            if ($Dirs) { $out.Add($c) }
-          } elseif (-not $Dirs) { $out.Add($c) }
+          $stack.Push($c.FullName)
+          if ($Dirs) { $out.Add($c) }
         }
+        if (-not $Dirs) { foreach ($c in $di.GetFiles()) { if (-not ([int]$c.Attributes -band $rp)) { $out.Add($c) } } }
       } catch {}
     }
   } catch {}
@@ -183,9 +183,12 @@ function Get-Size($path, [int]$olderThanHours = 0, [switch]$NoSafety) {
       catch { if (Test-KxDenied $_.Exception) { $r.denied = $true; continue } }
       finally { if ($null -ne $e) { $e.Dispose() } }
       [long]$b = 0; $n = 0
-      foreach ($f in (Get-TreeSafe $d)) {
-        if ($olderThanHours -gt 0 -and (Get-Newest $f) -ge $limit) { continue }
-        $b += $f.Length; $n++
+      $all = Get-TreeSafe $d
+      if ($olderThanHours -gt 0) {
+        foreach ($f in $all) { if ((Get-Newest $f) -lt $limit) { $b += $f.Length; $n++ } }
+      } else {
+        foreach ($f in $all) { $b += $f.Length }
+        $n = $all.Count
       }
       $r.bytes += $b; $r.files += $n
     }
