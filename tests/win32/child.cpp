@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/single_instance.hpp"
+
 namespace {
 
 std::string utf8(const wchar_t* s) {
@@ -105,6 +107,20 @@ int wmain(int argc, wchar_t** argv) {
         DWORD wrote = 0;
         ::WriteFile(f, "started", 7, &wrote, nullptr);
         ::CloseHandle(f);
+        return 0;
+    }
+    if (mode == L"instance" && argc >= 3) {
+        // Claims the key in argv[2]; the remaining arguments and our folder are what a
+        // second launch hands over.
+        kx::platform::LaunchRequest mine;
+        for (int i = 3; i < argc; ++i) mine.args.push_back(utf8(argv[i]));
+        wchar_t cwd[MAX_PATH * 4];
+        DWORD n = ::GetCurrentDirectoryW(MAX_PATH * 4, cwd);
+        mine.cwd = n ? utf8(cwd) : "";
+        auto r = kx::platform::claim_single_instance(utf8(argv[2]), mine, nullptr);
+        if (std::holds_alternative<kx::platform::HandedOver>(r)) out("handed");
+        else if (auto* e = std::get_if<kx::platform::SystemError>(&r)) out("error: " + e->text());
+        else out("owner");
         return 0;
     }
     return 2;
