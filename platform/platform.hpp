@@ -57,4 +57,28 @@ std::string powershell_program();
 // Text of a system error code, as SystemError::text() would show it.
 SystemError system_error(std::uint32_t code);
 
+// Processor time summed over all processors since the machine started, in 100-nanosecond
+// units, as GetSystemTimes gives it: kernel time includes idle time. Nothing when the
+// system will not say.
+struct SystemTimes {
+    std::uint64_t idle = 0;
+    std::uint64_t kernel = 0;
+    std::uint64_t user = 0;
+};
+std::optional<SystemTimes> system_times();
+
+// The power status fields the program reads, with GetSystemPowerStatus's meanings:
+// ac_line 0 = on battery, 1 = connected, 255 = unknown; battery_flag is a bit set in
+// which 128 means no system battery and 255 (alone) means the status is unknown.
+// Nothing when the query fails.
+struct PowerStatus {
+    std::uint8_t ac_line = 255;
+    std::uint8_t battery_flag = 255;
+};
+std::optional<PowerStatus> power_status();
+
+// The user's Pictures folder (the known folder on Windows), or nothing when the system
+// cannot give it.
+std::optional<std::filesystem::path> pictures_folder();
+
 }  // namespace kx::platform
