@@ -10,6 +10,7 @@ sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 debs=(
   build-essential cmake ninja-build pkg-config git
   nlohmann-json3-dev libdeflate-dev zlib1g-dev libsodium-dev libpng-dev libcpp-httplib-dev
+  libssl-dev libbrotli-dev
   libgtest-dev libgmock-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 xvfb xauth
   chromium
