@@ -128,8 +128,28 @@ function titleBarHtml() {
 
 let lastView = null;
 
+/** A key for the focused control, so a keyboard user keeps their place across a rebuild. */
+function focusKey() {
+  const a = document.activeElement;
+  if (!a || a === document.body) return null;
+  for (const attr of ['data-act', 'data-go', 'id']) {
+    const v = a.getAttribute(attr);
+    if (v) return `[${attr}="${CSS.escape(v)}"]`;
+  }
+  return null;
+}
+
 /** Rebuilds the whole window from state. */
 export function render() {
+  const focused = focusKey();
+  paint();
+  if (focused) {
+    const el = document.querySelector(`#win ${focused}`);
+    if (el && el !== document.activeElement) el.focus({ preventScroll: true });
+  }
+}
+
+function paint() {
   const { cfg } = state;
   const win = $('#win');
   win.classList.toggle('dark', cfg.theme !== 'light');

@@ -114,3 +114,16 @@ test('with reduced motion the gauge shows its total at once', async () => {
     assert.equal(await p.page.locator('#gauge').getAttribute('data-anim'), 'none');
   });
 });
+
+test('keyboard users keep their place when the window is rebuilt', async () => {
+  await withPage({ cfg: { mode: 'publico', theme: 'dark', health: sampleHealth() } }, async (p) => {
+    await p.page.getByRole('button', { name: 'Cambiar tema' }).focus();
+    await p.page.keyboard.press('Enter');
+    assert.equal(await p.theme(), 'light');
+    assert.equal(await p.page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Cambiar tema');
+    await p.page.locator('nav [data-go="salud"]').focus();
+    await p.page.keyboard.press('Enter');
+    assert.equal(await p.currentScreen(), 'salud');
+    assert.equal(await p.page.evaluate(() => document.activeElement.dataset.go), 'salud');
+  });
+});
