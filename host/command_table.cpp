@@ -6,6 +6,7 @@ std::vector<Command> command_table() {
     std::vector<Command> table;
     add_script_commands(table);
     add_lifecycle_commands(table);
+    add_settings_commands(table);
     return table;
 }
 

@@ -7,5 +7,6 @@ namespace kx {
 
 void add_script_commands(std::vector<Command>& table);
 void add_lifecycle_commands(std::vector<Command>& table);
+void add_settings_commands(std::vector<Command>& table);
 
 }  // namespace kx
