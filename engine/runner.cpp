@@ -30,11 +30,11 @@ RunOutcome run_script(const ScriptLibrary& lib, std::string_view name, const jso
     std::error_code ec;
     if (!fs::exists(fs::status(file, ec))) write_script_files(lib, data);
 
-    platform::ProcessSpec spec;
-    spec.program = platform::powershell_program();
-    spec.args = powershell_args(file_launch_command(file));
-    spec.extra_env = {{"KX_ARGS", compact_json(args)}};
-    auto res = platform::run_process(spec);
+    platform::ProcessSpec job;
+    job.program = platform::powershell_program();
+    job.args = powershell_args(file_launch_command(file));
+    job.extra_env = {{"KX_ARGS", compact_json(args)}};
+    auto res = platform::run_process(job);
     if (auto* err = std::get_if<platform::SystemError>(&res))
         return {"no se pudo ejecutar PowerShell: " + err->text()};
     const auto& done = std::get<platform::ProcessResult>(res);
@@ -72,10 +72,10 @@ RunOutcome run_script_elevated(const ScriptLibrary& lib, const fs::path& data_fo
     auto command = packed_launch_command(lib, *entry, args, result_path);
     if (!command) return {std::string(kTooLargeMessage)};
 
-    platform::ProcessSpec spec;
-    spec.program = platform::powershell_program();
-    spec.args = powershell_args(*command);
-    auto res = platform::run_process(spec);
+    platform::ProcessSpec job;
+    job.program = platform::powershell_program();
+    job.args = powershell_args(*command);
+    auto res = platform::run_process(job);
     if (auto* err = std::get_if<platform::SystemError>(&res)) return {err->text()};
     const std::string outer = utf8_sanitize(std::get<platform::ProcessResult>(res).out);
 

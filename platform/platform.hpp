@@ -37,7 +37,7 @@ struct ProcessResult {
 // Starts the program with standard input connected to nothing, reads both output
 // streams concurrently (a child that floods one cannot stall on the other) and waits
 // for its end. There is no time limit.
-std::variant<ProcessResult, SystemError> run_process(const ProcessSpec& spec);
+std::variant<ProcessResult, SystemError> run_process(const ProcessSpec& job);
 
 // Value of an environment variable of this process, or nothing when it is unset.
 std::optional<std::string> get_env(const std::string& name);

@@ -20,6 +20,7 @@
 
 #include "../platform.hpp"
 #include "../window_shell.hpp"
+#include "desktop_model.hpp"
 
 namespace kx::platform {
 
@@ -78,9 +79,12 @@ public:
         routes();
         json info = {{"url", origin_}, {"token", token_}};
         write_private_file(data_folder() / "bridge.json", info.dump());
+        posix::register_model_part("window", {[this] { return window_state(); },
+                                              [this](const json& a) { return window_act(a); }});
     }
 
     ~LoopbackShell() override {
+        posix::unregister_model_part("window");
         stop_events();
         server_.stop();
         if (listener_.joinable()) listener_.join();
@@ -133,19 +137,24 @@ public:
         cv_.notify_one();
     }
 
-    // A faithful model of the window's state; tests observe it through the commands.
+    // A faithful model of the window's state, with the product's rules: show makes the
+    // window visible, restores it from the task bar and focuses it; a close request
+    // (title-bar button, Alt+F4) only hides it. Tests read and drive it on /model.
     void show_main() override {
         std::lock_guard lock(win_mu_);
         visible_ = true;
         minimized_ = false;
+        focused_ = true;
     }
     void hide_main() override {
         std::lock_guard lock(win_mu_);
         visible_ = false;
+        focused_ = false;
     }
     void minimize_main() override {
         std::lock_guard lock(win_mu_);
         minimized_ = true;
+        focused_ = false;
     }
     bool toggle_max_main() override {
         std::lock_guard lock(win_mu_);
@@ -155,6 +164,11 @@ public:
     bool is_max_main() const override {
         std::lock_guard lock(win_mu_);
         return maximized_;
+    }
+    void set_main_icon(const RgbaImage& icon) override {
+        std::lock_guard lock(win_mu_);
+        icon_width_ = icon.width;
+        icon_height_ = icon.height;
     }
 
 private:
@@ -180,6 +194,28 @@ private:
     static void refuse(httplib::Response& res, int status, const char* why) {
         res.status = status;
         res.set_content(json{{"err", why}}.dump(), "application/json");
+    }
+
+    json window_state() const {
+        std::lock_guard lock(win_mu_);
+        return {{"label", "main"},       {"visible", visible_},     {"minimized", minimized_},
+                {"maximized", maximized_}, {"focused", focused_},   {"iconWidth", icon_width_},
+                {"iconHeight", icon_height_}};
+    }
+
+    // What the user does to the window itself, carried out on the window thread like
+    // the system's own window messages.
+    bool window_act(const json& a) {
+        if (!a.is_string()) return false;
+        const std::string what = a;
+        if (what == "close") {
+            post([this] { hide_main(); });
+        } else if (what == "minimize") {
+            post([this] { minimize_main(); });
+        } else {
+            return false;
+        }
+        return true;
     }
 
     void routes() {
@@ -234,6 +270,28 @@ private:
                     std::erase(subscribers_, sub);
                 });
         });
+        // The desktop model (window, tray) for tests: GET reads it, POST {"part", "action"}
+        // acts on it. Same token and origin rules as the page's calls.
+        server_.Get("/model", [this](const httplib::Request& req, httplib::Response& res) {
+            if (!addressed_to_us(req)) return refuse(res, 403, "origen no permitido");
+            if (!authorised(req, false)) return refuse(res, 401, "sin autorización");
+            res.set_content(posix::model_state().dump(), "application/json");
+        });
+        server_.Post("/model", [this](const httplib::Request& req, httplib::Response& res) {
+            if (!addressed_to_us(req)) return refuse(res, 403, "origen no permitido");
+            if (!authorised(req, false)) return refuse(res, 401, "sin autorización");
+            json body = json::parse(req.body, nullptr, false);
+            if (body.is_discarded() || !body.is_object() || !body.contains("part") || !body["part"].is_string() ||
+                !body.contains("action"))
+                return refuse(res, 400, "pedido inválido");
+            if (!posix::model_act(body["part"], body["action"])) return refuse(res, 400, "acción desconocida");
+            // Answered once the window thread has carried the action out.
+            auto done = std::make_shared<std::promise<void>>();
+            auto f = done->get_future();
+            post([done] { done->set_value(); });
+            f.wait();
+            res.set_content("{\"ok\":null}", "application/json");
+        });
         server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
             if (!addressed_to_us(req)) return refuse(res, 403, "origen no permitido");
             std::string path = req.matches[1];
@@ -264,13 +322,13 @@ private:
                          origin_.c_str(), (data_folder() / "bridge.json").c_str());
             return;
         }
-        ProcessSpec spec;
-        spec.program = get_env("KX_BROWSER").value_or("chromium");
-        spec.args = {"--app=" + origin_ + "/#token=" + token_, "--window-size=1060,720",
+        ProcessSpec job;
+        job.program = get_env("KX_BROWSER").value_or("chromium");
+        job.args = {"--app=" + origin_ + "/#token=" + token_, "--window-size=1060,720",
                      "--user-data-dir=" + (data_folder() / "browser").string(), "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync"};
-        spec.detached = true;
-        auto res = run_process(spec);
+        job.detached = true;
+        auto res = run_process(job);
         if (auto* err = std::get_if<SystemError>(&res))
             std::fprintf(stderr, "Vorquel Vardelo: no se pudo abrir la ventana: %s\n", err->text().c_str());
     }
@@ -292,7 +350,8 @@ private:
     std::vector<std::shared_ptr<Subscriber>> subscribers_;
 
     mutable std::mutex win_mu_;
-    bool visible_ = false, minimized_ = false, maximized_ = false;
+    bool visible_ = false, minimized_ = false, maximized_ = false, focused_ = false;
+    int icon_width_ = 0, icon_height_ = 0;
 };
 
 }  // namespace

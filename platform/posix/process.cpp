@@ -50,7 +50,7 @@ std::vector<std::string> merged_environment(const std::vector<std::pair<std::str
 
 }  // namespace
 
-std::variant<ProcessResult, SystemError> run_process(const ProcessSpec& spec) {
+std::variant<ProcessResult, SystemError> run_process(const ProcessSpec& job) {
     int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
     if (::pipe2(out_pipe, O_CLOEXEC) != 0) return system_error(errno);
     Fd out_r{out_pipe[0]}, out_w{out_pipe[1]};
@@ -60,7 +60,7 @@ std::variant<ProcessResult, SystemError> run_process(const ProcessSpec& spec) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    if (spec.detached) {
+    if (job.detached) {
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     } else {
@@ -69,21 +69,21 @@ std::variant<ProcessResult, SystemError> run_process(const ProcessSpec& spec) {
     }
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    if (spec.detached) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    if (job.detached) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
 
     std::vector<std::string> argv_s;
-    argv_s.push_back(spec.program);
-    argv_s.insert(argv_s.end(), spec.args.begin(), spec.args.end());
+    argv_s.push_back(job.program);
+    argv_s.insert(argv_s.end(), job.args.begin(), job.args.end());
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env_s = merged_environment(spec.extra_env);
+    std::vector<std::string> env_s = merged_environment(job.extra_env);
     std::vector<char*> envp;
     for (auto& e : env_s) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     pid_t pid = 0;
-    int rc = ::posix_spawnp(&pid, spec.program.c_str(), &fa, &attr, argv.data(), envp.data());
+    int rc = ::posix_spawnp(&pid, job.program.c_str(), &fa, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
     out_w.reset();
@@ -91,7 +91,7 @@ std::variant<ProcessResult, SystemError> run_process(const ProcessSpec& spec) {
     if (rc != 0) return system_error(static_cast<std::uint32_t>(rc));
 
     ProcessResult result;
-    if (spec.detached) return result;
+    if (job.detached) return result;
 
     pollfd fds[2] = {{out_r.fd, POLLIN, 0}, {err_r.fd, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};

@@ -135,8 +135,8 @@ TEST_F(RunnerTest, ElevationThatCannotHappenIsTheCancelledValue) {
 // Runs the packed payload the way the elevated process would: pwsh -EncodedCommand.
 json run_packed(const ScriptLibrary& lib, const ScriptEntry& entry, const json& args, const std::filesystem::path& out) {
     std::string encoded = packed_encoded_command(packed_full_text(lib, entry, args, out));
-    platform::ProcessSpec spec{KX_PWSH, {"-NoProfile", "-NonInteractive", "-EncodedCommand", encoded}, {}, false};
-    auto res = platform::run_process(spec);
+    platform::ProcessSpec job{KX_PWSH, {"-NoProfile", "-NonInteractive", "-EncodedCommand", encoded}, {}, false};
+    auto res = platform::run_process(job);
     EXPECT_TRUE(std::holds_alternative<platform::ProcessResult>(res));
     if (auto* done = std::get_if<platform::ProcessResult>(&res)) {
         EXPECT_EQ(done->out, "") << "result must go to the file";
