@@ -12,7 +12,7 @@ debs=(
   nlohmann-json3-dev libdeflate-dev zlib1g-dev libsodium-dev libpng-dev libcpp-httplib-dev
   libssl-dev libbrotli-dev
   libgtest-dev libgmock-dev
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 xvfb xauth
+  g++-mingw-w64-x86-64-posix wine64 xvfb xauth
   chromium
 )
 missing=()
@@ -58,6 +58,36 @@ if [ -f tests/ui/package-lock.json ]; then
     echo "setup: installing node packages"
     (cd tests/ui && npm ci --no-audit --no-fund --loglevel=error)
   fi
+fi
+
+# libdeflate for the Windows build, compiled there from Debian's own source package of
+# the version the Linux build links: it compresses tighter than zlib, and elevated
+# scripts travel in a length-limited command line. apt checks the download against
+# Debian's signed source index; the deb-src list is made from the machine's own
+# Debian sources and used for this command alone.
+deflate_src="$here/.deps/libdeflate-src"
+deflate_version="$(dpkg-query -W -f='${source:Version}' libdeflate-dev)"
+if [ "$(cat "$deflate_src/.debian-version" 2>/dev/null)" != "$deflate_version" ]; then
+  echo "setup: fetching the libdeflate $deflate_version source"
+  tmp="$(mktemp -d)"
+  mkdir -p "$tmp/parts" "$tmp/lists/partial"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    if [ -f "$f" ] && grep -q '/debian' "$f"; then
+      sed 's/^Types: deb$/Types: deb-src/' "$f" > "$tmp/parts/$(basename "$f")"
+    fi
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    grep -E '^deb .*/debian' /etc/apt/sources.list | sed 's/^deb /deb-src /' > "$tmp/parts/legacy.list" || true
+  fi
+  apt_src=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$tmp/parts" -o "Dir::State::Lists=$tmp/lists"
+           -o APT::Sandbox::User=root)
+  sudo_ apt-get "${apt_src[@]}" update -qq
+  (cd "$tmp" && sudo_ apt-get "${apt_src[@]}" source --download-only -qq "libdeflate=$deflate_version")
+  rm -rf "$deflate_src"
+  mkdir -p "$deflate_src"
+  tar -xzf "$tmp"/libdeflate_*.orig.tar.gz -C "$deflate_src" --strip-components=1
+  echo "$deflate_version" > "$deflate_src/.debian-version"
+  sudo_ rm -rf "$tmp"
 fi
 
 # Wine makes its prefix on first start; do it once here rather than inside a timed test.
