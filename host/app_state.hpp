@@ -9,6 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/tray.hpp"
 
 namespace kx {
 
@@ -37,6 +40,26 @@ private:
     BootRecord rec_;
 };
 
+// The notification-area icons of the process, found by identifier. The lock is held only
+// for the lookup; the icon is changed after it is released.
+class TrayList {
+public:
+    void add(std::shared_ptr<platform::TrayIcon> icon) {
+        std::lock_guard lock(mu_);
+        icons_.push_back(std::move(icon));
+    }
+    std::shared_ptr<platform::TrayIcon> find(const std::string& id) const {
+        std::lock_guard lock(mu_);
+        for (const auto& i : icons_)
+            if (i->id() == id) return i;
+        return nullptr;
+    }
+
+private:
+    mutable std::mutex mu_;
+    std::vector<std::shared_ptr<platform::TrayIcon>> icons_;
+};
+
 class AppState {
 public:
     AppState(bool launched_at_login, std::uint64_t app_start_ms, std::optional<std::string> pending_page)
@@ -46,6 +69,7 @@ public:
 
     const bool launched_at_login;
     const std::shared_ptr<SharedBootRecord> boot;
+    TrayList trays;
 
     void set_pending_page(std::string page) {
         std::lock_guard lock(page_mu_);

@@ -7,6 +7,9 @@ std::vector<Command> command_table() {
     add_script_commands(table);
     add_lifecycle_commands(table);
     add_settings_commands(table);
+    add_desktop_commands(table);
+    add_tray_commands(table);
+    add_power_commands(table);
     return table;
 }
 

@@ -8,5 +8,8 @@ namespace kx {
 void add_script_commands(std::vector<Command>& table);
 void add_lifecycle_commands(std::vector<Command>& table);
 void add_settings_commands(std::vector<Command>& table);
+void add_desktop_commands(std::vector<Command>& table);
+void add_tray_commands(std::vector<Command>& table);
+void add_power_commands(std::vector<Command>& table);
 
 }  // namespace kx

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "png.hpp"
+
 namespace kx::platform {
 
 // Delivers the answer of one page call: ok=true with a value, or ok=false with an error
@@ -46,6 +48,8 @@ public:
     virtual void minimize_main() = 0;
     virtual bool toggle_max_main() = 0;
     virtual bool is_max_main() const = 0;
+    // The main window's icon (title bar, task bar, Alt+Tab). A refused change is ignored.
+    virtual void set_main_icon(const RgbaImage& icon) = 0;
 };
 
 // The shell of this platform. Throws std::runtime_error with a description when it
