@@ -1,5 +1,15 @@
 // Entry point: hands the arguments, as UTF-8, to the application.
+#include <cstdio>
+#include <cstdlib>
+
 #include "application.hpp"
+
+// Script runs may still be going on their workers when the program ends; ending the
+// process without running static destructors keeps them from touching freed state.
+[[noreturn]] static void end_process(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
 
 #ifdef _WIN32
 #include <windows.h>
@@ -12,8 +22,8 @@ int wmain(int argc, wchar_t** argv) {
         if (n > 1) WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, s.data(), n, nullptr, nullptr);
         args.push_back(std::move(s));
     }
-    return kx::run_application(args);
+    end_process(kx::run_application(args));
 }
 #else
-int main(int argc, char** argv) { return kx::run_application({argv + 1, argv + argc}); }
+int main(int argc, char** argv) { end_process(kx::run_application({argv + 1, argv + argc})); }
 #endif

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -108,6 +109,7 @@ public:
             }
         }
         lock.unlock();
+        closing_ = true;
         stop_events();
         server_.stop();
         if (listener_.joinable()) listener_.join();
@@ -237,6 +239,11 @@ private:
                     });
                 });
             });
+            // A call that arrives while the program ends is never served; answer it instead
+            // of holding the connection, so that the server can stop.
+            while (future.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+                if (closing_) return refuse(res, 503, "la aplicación se está cerrando");
+            }
             res.set_content(future.get().dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
         });
         server_.Get("/events", [this](const httplib::Request& req, httplib::Response& res) {
@@ -344,6 +351,7 @@ private:
     std::deque<std::function<void()>> queue_;
     bool exiting_ = false;
     int exit_code_ = 0;
+    std::atomic<bool> closing_{false};
 
     std::mutex events_mu_;
     std::condition_variable events_cv_;
