@@ -56,7 +56,7 @@ TEST(DesktopActions, PictureNames) {
         {"   ", "vorquel.png"},
         {"áéíóú ñ", "vorquel.png"},
         {"", "vorquel.png"},
-        {"..\\..\\Windows\\evil", "WindowsEvil.png"},
+        {"..\\..\\Windows\\evil", "Windowsevil.png"},
         {"../../etc/passwd", "etcpasswd.png"},
         {"C:\\x", "Cx.png"},
         {"a.b", "ab.png"},
