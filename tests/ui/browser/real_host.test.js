@@ -30,8 +30,9 @@ async function waitFor(fn, what, ms = 15000) {
   }
 }
 
-async function invoke(cmd, args = {}) {
+async function invoke(cmd, args = {}, ms = 10000) {
   const res = await fetch(`${bridge.url}/invoke`, {
+    signal: AbortSignal.timeout(ms),
     method: 'POST',
     headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${bridge.token}` },
     body: JSON.stringify({ cmd, args }),
@@ -86,6 +87,11 @@ after(async () => {
 let page;
 
 test('the page loads from the host through the bridge', { skip: !haveBin && 'host binary not built (KX_HOST_BIN)' }, async () => {
+  // The page waits for these before its first drawing; a host that never answers one of them
+  // leaves the window blank, so name the command rather than time out on the page.
+  for (const cmd of ['app_info', 'config_get', 'take_page']) {
+    await invoke(cmd, {}, 5000).catch((e) => assert.fail(`the host did not answer ${cmd} (${e.name})`));
+  }
   page = await VardeloPage.open(`${bridge.url}/#token=${bridge.token}`);
   assert.equal(await page.page.evaluate(() => window.kxDemo), undefined);
   assert.equal(await page.isWelcome(), true, 'a fresh data folder starts at the welcome screen');
@@ -93,6 +99,7 @@ test('the page loads from the host through the bridge', { skip: !haveBin && 'hos
 });
 
 test('a first run saves config.json in the data folder', { skip: !haveBin && 'host binary not built (KX_HOST_BIN)' }, async (t) => {
+  if (!page) return t.skip('the page did not load (see the previous test)');
   const gap = await missing('config_get', 'config_set');
   if (gap) return t.skip(`the host has no ${gap} yet`);
   await page.useFree();
@@ -112,7 +119,7 @@ test('a first run saves config.json in the data folder', { skip: !haveBin && 'ho
 });
 
 test('a second launch with a deep link switches the screen', { skip: !haveBin && 'host binary not built (KX_HOST_BIN)' }, async (t) => {
-  if (!(await page.hasNavigation())) return t.skip('no mode could be chosen, so there is no navigation to switch');
+  if (!page || !(await page.hasNavigation())) return t.skip('no mode could be chosen, so there is no navigation to switch');
   await page.goTo('Salud');
   const second = spawnSync(BIN, ['vorquel-mantenimiento:open?page=limpieza&x=1'], { env: hostEnv(), timeout: 10000, killSignal: 'SIGKILL' });
   if (second.status === null) return t.skip('the host does not hand a second launch over to the running one yet (it kept running)');
