@@ -198,6 +198,14 @@ private:
         res.set_content(json{{"err", why}}.dump(), "application/json");
     }
 
+    // Waits for work posted to the window thread; false when the loop ended first.
+    template <class Future>
+    bool wait_served(Future& f) const {
+        while (f.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+            if (closing_) return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        return true;
+    }
+
     json window_state() const {
         std::lock_guard lock(win_mu_);
         return {{"label", "main"},       {"visible", visible_},     {"minimized", minimized_},
@@ -296,7 +304,7 @@ private:
             auto done = std::make_shared<std::promise<void>>();
             auto f = done->get_future();
             post([done] { done->set_value(); });
-            f.wait();
+            if (!wait_served(f)) return refuse(res, 503, "la aplicación se está cerrando");
             res.set_content("{\"ok\":null}", "application/json");
         });
         server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
