@@ -26,6 +26,11 @@ struct ProcessSpec {
     std::vector<std::string> args;       // each passed as one argument
     std::vector<std::pair<std::string, std::string>> extra_env;  // added to the inherited environment
     bool detached = false;               // DETACHED_PROCESS instead of CREATE_NO_WINDOW; output not collected
+    // Windows only: the args are joined with single spaces and passed without any quoting,
+    // for programs that parse their own command line (explorer's /select,"path"). Callers
+    // must have made each argument safe themselves. Without effect on Linux, where every
+    // argument travels on its own.
+    bool verbatim_args = false;
 };
 
 struct ProcessResult {

@@ -26,7 +26,8 @@ std::wstring quote_argument(std::wstring_view arg) {
     return out;
 }
 
-std::optional<std::wstring> build_command_line(std::wstring_view program, const std::vector<std::wstring>& args) {
+std::optional<std::wstring> build_command_line(std::wstring_view program, const std::vector<std::wstring>& args,
+                                               bool verbatim) {
     if (program.find(L'"') != std::wstring_view::npos) return std::nullopt;
     std::wstring line;
     if (program.empty() || program.find_first_of(L" \t") != std::wstring_view::npos) {
@@ -36,7 +37,7 @@ std::optional<std::wstring> build_command_line(std::wstring_view program, const 
     }
     for (const auto& a : args) {
         line.push_back(L' ');
-        line += quote_argument(a);
+        line += verbatim ? a : quote_argument(a);
     }
     return line;
 }

@@ -17,6 +17,8 @@ std::wstring quote_argument(std::wstring_view arg);
 // The program name followed by each argument. The program is split by simpler rules
 // (quotes toggle, backslashes are literal), so it is only wrapped in quotes; a name
 // holding a double quote cannot be expressed and gives nothing.
-std::optional<std::wstring> build_command_line(std::wstring_view program, const std::vector<std::wstring>& args);
+// With `verbatim` the arguments are joined by single spaces exactly as given.
+std::optional<std::wstring> build_command_line(std::wstring_view program, const std::vector<std::wstring>& args,
+                                               bool verbatim = false);
 
 }  // namespace kx::platform::win32

@@ -79,7 +79,7 @@ std::variant<ProcessResult, SystemError> run_process(const ProcessSpec& spec) {
         if (has_nul(a)) return invalid_parameter();
         args.push_back(widen(a));
     }
-    auto line = win32::build_command_line(widen(spec.program), args);
+    auto line = win32::build_command_line(widen(spec.program), args, spec.verbatim_args);
     if (!line) return system_error(ERROR_INVALID_NAME);
 
     std::optional<std::wstring> env_block;

@@ -111,6 +111,19 @@ TEST(CommandLine, ChildRuntimeGivesEveryArgumentBack) {
     EXPECT_EQ(split_nul(res.out), kNastyArgs);
 }
 
+TEST(CommandLine, VerbatimArgumentsArriveUntouched) {
+    // Explorer reads /select,"<path>" itself; standard quoting would escape those quotes.
+    const std::string select = "/select,\"C:\\Users\\Zoë\\my file.png\"";
+    auto r = run_process(ProcessSpec{test::utf8(test::child_exe()), {"cmdline", select}, {}, false, true});
+    ASSERT_TRUE(std::holds_alternative<ProcessResult>(r)) << std::get<SystemError>(r).text();
+    const std::string& line = std::get<ProcessResult>(r).out;
+    ASSERT_GE(line.size(), select.size() + 9);
+    EXPECT_EQ(line.substr(line.size() - select.size() - 9), " cmdline " + select);
+
+    EXPECT_EQ(build_command_line(L"explorer.exe", {L"/select,\"C:\\a b\""}, true),
+              L"explorer.exe /select,\"C:\\a b\"");
+}
+
 TEST(CommandLine, ProgramInAFolderWithSpacesAndAccents) {
     test::ScratchFolder dir(L"dir with spaces ñ");
     auto copy = dir.path() / L"child copy.exe";
