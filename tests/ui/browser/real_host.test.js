@@ -17,7 +17,9 @@ let hostProc;
 let bridge;
 
 function hostEnv() {
-  return { ...process.env, KX_SHELL: 'headless', LOCALAPPDATA: dataRoot };
+  // The scripts the page runs at a first start may write to the desktop (the shop shortcut):
+  // point the desktop folder into the test's own folder.
+  return { ...process.env, KX_SHELL: 'headless', LOCALAPPDATA: dataRoot, XDG_CONFIG_HOME: path.join(dataRoot, 'xdg') };
 }
 
 async function waitFor(fn, what, ms = 15000) {
@@ -52,6 +54,9 @@ async function missing(...cmds) {
 before(async () => {
   if (!haveBin) return;
   dataRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'kx-host-ui-'));
+  fs.mkdirSync(path.join(dataRoot, 'xdg'));
+  fs.mkdirSync(path.join(dataRoot, 'Desktop'));
+  fs.writeFileSync(path.join(dataRoot, 'xdg', 'user-dirs.dirs'), `XDG_DESKTOP_DIR="${path.join(dataRoot, 'Desktop')}"\n`);
   hostProc = spawn(BIN, [], { env: hostEnv(), stdio: 'ignore' });
   const file = await waitFor(() => {
     for (const d of fs.existsSync(dataRoot) ? fs.readdirSync(dataRoot) : []) {
