@@ -19,7 +19,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Windows 10 is the oldest system the program supports; UNICODE selects the W functions
 # everywhere, and NOMINMAX keeps windows.h from breaking std::min and std::max.
 # -Wno-restrict: GCC 12 at -O2 reports overlapping memcpy inside libstdc++'s own string
-# concatenation (GCC bug 105651), which -Werror would turn into a failed build.
+# concatenation (GCC bug 105329), which -Werror would turn into a failed build.
 set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00 -DUNICODE -D_UNICODE -DNOMINMAX")
 set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00 -DUNICODE -D_UNICODE -DNOMINMAX -Wno-restrict")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
