@@ -36,8 +36,9 @@ bool load_key(unsigned char key[crypto_secretbox_KEYBYTES], bool create) {
         // O_EXCL: when two processes race, one creates and the other reads its key.
         unsigned char fresh[crypto_secretbox_KEYBYTES];
         crypto_secretbox_keygen(fresh);
-        auto tmp = path;
-        tmp += "." + std::to_string(::getpid());
+        std::string name = kKeyFile;
+        name.append(".").append(std::to_string(::getpid()));
+        const auto tmp = data_folder() / name;
         int w = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (w >= 0) {
             bool ok = ::write(w, fresh, sizeof fresh) == static_cast<ssize_t>(sizeof fresh) && ::fsync(w) == 0;

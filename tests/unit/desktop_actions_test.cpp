@@ -8,6 +8,7 @@
 
 #include "engine/base64.hpp"
 #include "host/desktop_actions.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
@@ -99,17 +100,9 @@ TEST(DesktopActions, Base64Payload) {
 
 class SavePng : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "kx-png-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(tmpl.data()));
-        root_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(root_); }
-    static std::string slurp(const fs::path& p) {
-        std::ifstream f(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
-    fs::path root_;
+    static std::string slurp(const fs::path& p) { return kx::test::slurp(p); }
+    kx::test::ScratchFolder scratch_{"kx-png"};
+    fs::path root_ = scratch_.path();
 };
 
 TEST_F(SavePng, SavesIntoPicturesOrElseTheDataFolderAndReplaces) {

@@ -9,16 +9,15 @@
 
 #include "host/settings_store.hpp"
 #include "platform/platform.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kx::json;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using kx::test::slurp;
+
 void spit(const fs::path& p, std::string_view s) {
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f.write(s.data(), static_cast<std::streamsize>(s.size()));
@@ -29,23 +28,12 @@ void spit(const fs::path& p, std::string_view s) {
 class SettingsStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "kx-settings-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(tmpl.data()));
-        root_ = tmpl;
-        const char* old = std::getenv("LOCALAPPDATA");
-        if (old) old_ = old;
-        ::setenv("LOCALAPPDATA", root_.c_str(), 1);
+        env_.set("LOCALAPPDATA", root_.path().string());
         folder_ = kx::platform::data_folder();
     }
-    void TearDown() override {
-        if (old_)
-            ::setenv("LOCALAPPDATA", old_->c_str(), 1);
-        else
-            ::unsetenv("LOCALAPPDATA");
-        fs::remove_all(root_);
-    }
-    fs::path root_, folder_;
-    std::optional<std::string> old_;
+    kx::test::ScratchFolder root_{"kx-settings"};
+    kx::test::ScopedEnv env_;
+    fs::path folder_;
 };
 
 TEST_F(SettingsStore, KeysSortedAtEveryLevelWithTwoSpaceIndentAndNoFinalNewline) {

@@ -13,6 +13,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/single_instance.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
@@ -21,18 +22,7 @@ using namespace kx::platform;
 
 class SingleInstance : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "kx-instance-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(tmpl.data()));
-        root_ = tmpl;
-        const char* old = std::getenv("LOCALAPPDATA");
-        if (old) old_ = old;
-        ::setenv("LOCALAPPDATA", root_.c_str(), 1);
-    }
-    void TearDown() override {
-        old_ ? ::setenv("LOCALAPPDATA", old_->c_str(), 1) : ::unsetenv("LOCALAPPDATA");
-        fs::remove_all(root_);
-    }
+    void SetUp() override { env_.set("LOCALAPPDATA", root_.path().string()); }
     void on_launch(LaunchRequest r) {
         std::lock_guard lock(mu_);
         got_.push_back(std::move(r));
@@ -42,8 +32,8 @@ protected:
         std::lock_guard lock(mu_);
         return got_;
     }
-    fs::path root_;
-    std::optional<std::string> old_;
+    kx::test::ScratchFolder root_{"kx-instance"};
+    kx::test::ScopedEnv env_;
     std::mutex mu_;
     std::condition_variable cv_;
     std::vector<LaunchRequest> got_;

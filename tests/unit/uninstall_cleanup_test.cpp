@@ -8,23 +8,18 @@
 #include <fstream>
 
 #include "host/uninstall_cleanup.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kx::json;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using kx::test::slurp;
 
 class UninstallCleanup : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "kx-cleanup-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(tmpl.data()));
-        root_ = tmpl;
         fs::create_directories(root_ / "log");
         folder_ = root_ / "ar.com.vorquel.mantenimiento";
         fs::create_directories(folder_);
@@ -34,19 +29,10 @@ protected:
                                 << "/call-$$\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$f\"; done\n"
                                    "printf 'KX_ARGS=%s\\n' \"$KX_ARGS\" >> \"$f\"\n";
         fs::permissions(recorder, fs::perms::owner_all);
-        saved_ = {{"LOCALAPPDATA", env("LOCALAPPDATA")}, {"KX_POWERSHELL", env("KX_POWERSHELL")}};
-        ::setenv("LOCALAPPDATA", root_.c_str(), 1);
-        ::setenv("KX_POWERSHELL", recorder.c_str(), 1);
+        env_.set("LOCALAPPDATA", root_.string());
+        env_.set("KX_POWERSHELL", recorder.string());
         lib_.prelude = "# prelude";
         lib_.scripts = {{"optimize", "# optimize body"}, {"dns_block", "# dns body"}};
-    }
-    void TearDown() override {
-        for (auto& [k, v] : saved_) v ? ::setenv(k.c_str(), v->c_str(), 1) : ::unsetenv(k.c_str());
-        fs::remove_all(root_);
-    }
-    static std::optional<std::string> env(const char* n) {
-        const char* v = std::getenv(n);
-        return v ? std::optional<std::string>(v) : std::nullopt;
     }
     std::vector<std::string> calls() {
         std::vector<std::string> out;
@@ -63,10 +49,11 @@ protected:
         return calls();
     }
 
-    fs::path root_, folder_;
+    kx::test::ScratchFolder scratch_{"kx-cleanup"};
+    kx::test::ScopedEnv env_;
+    fs::path root_ = scratch_.path(), folder_;
     kx::ScriptLibrary lib_;
     std::vector<std::string> plan_runs_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(UninstallCleanup, NothingOnStartsNothing) {
