@@ -1,6 +1,5 @@
 #include "application.hpp"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
