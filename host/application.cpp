@@ -1,6 +1,5 @@
 #include "application.hpp"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
