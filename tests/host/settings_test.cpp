@@ -38,12 +38,12 @@ TEST(HostSettings, KillDuringSavesNeverLeavesATornFile) {
     fs::path config = root / "ar.com.vorquel.mantenimiento" / "config.json";
     auto make_doc = [](int n) {
         json d = {{"theme", n % 2 ? "dark" : "light"}, {"n", n}};
-        for (int i = 0; i < 400; ++i) d["history"].push_back({{"at", 1746000000000 + i}, {"sec", i % 90}, {"tag", "ñ"}});
+        for (int i = 0; i < 2000; ++i) d["history"].push_back({{"at", 1746000000000 + i}, {"sec", i % 90}, {"tag", "ñ"}});
         return d;
     };
     std::mt19937 rng(12345);
     int saved_total = 0;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         std::atomic<int> completed{0};
         std::thread saver;
@@ -63,7 +63,9 @@ TEST(HostSettings, KillDuringSavesNeverLeavesATornFile) {
                     completed = i;
                 }
             });
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 250)(rng)));
+            // Once saves are flowing, kill at a random moment among them.
+            for (int i = 0; i < 1000 && completed == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 150)(rng)));
         }  // SIGKILL, mid-save most of the time
         saver.join();
         saved_total += completed;
@@ -76,7 +78,7 @@ TEST(HostSettings, KillDuringSavesNeverLeavesATornFile) {
         EXPECT_LE(n, round * 1000 + completed + 1) << "at most the save in flight landed";
         EXPECT_EQ(got, make_doc(n));
     }
-    EXPECT_GT(saved_total, 12) << "the saves ran while the host was killed";
+    EXPECT_GE(saved_total, 20) << "the saves ran while the host was killed";
     fs::remove_all(root);
 }
 

@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 #include "host/settings_store.hpp"
@@ -116,6 +118,31 @@ TEST_F(SettingsStore, FailedSaveLeavesThePreviousFile) {
     ASSERT_TRUE(err);
     EXPECT_TRUE(fs::is_directory(folder_ / "config.json"));
     EXPECT_EQ(json::parse(slurp(folder_ / "config.json.tmp")), json({{"theme", "light"}}));
+}
+
+// The power watcher reads config.json while the page saves: it must only ever see a
+// whole document, the old one or the new one.
+TEST_F(SettingsStore, ReaderDuringSavesSeesOnlyWholeDocuments) {
+    auto doc = [](int n) {
+        json d = {{"n", n}};
+        for (int i = 0; i < 1500; ++i) d["bootHistory"].push_back({{"at", 1746000000000 + i}, {"sec", n}});
+        return d;
+    };
+    ASSERT_FALSE(kx::save_settings(folder_, doc(0)));
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, bad{0};
+    std::thread reader([&] {
+        while (!done) {
+            json got = json::parse(slurp(folder_ / "config.json"), nullptr, false);
+            if (got.is_discarded() || !got.contains("n") || got != doc(got["n"].get<int>())) ++bad;
+            ++reads;
+        }
+    });
+    for (int i = 1; i <= 150; ++i) ASSERT_FALSE(kx::save_settings(folder_, doc(i)));
+    done = true;
+    reader.join();
+    EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+    EXPECT_GT(reads, 10);
 }
 
 TEST_F(SettingsStore, IdDigitsAreSealedOnDiskAndOpenedForThePage) {
