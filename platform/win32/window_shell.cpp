@@ -7,6 +7,7 @@
 #include <shellscalingapi.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <exception>
@@ -44,6 +45,9 @@ FrameInsets frame_insets(UINT dpi) {
 }
 
 int scaled(int logical, UINT dpi) { return ::MulDiv(logical, static_cast<int>(dpi), 96); }
+
+// The wanted size, shrunk to what is available but never below the minimum.
+int fit(int wanted, int minimum, int available) { return std::min(wanted, std::max(minimum, available)); }
 
 UINT window_dpi(HWND hwnd) {
     UINT dpi = ::GetDpiForWindow(hwnd);
@@ -205,9 +209,13 @@ private:
         RECT work{0, 0, 1280, 800};
         if (::GetMonitorInfoW(mon, &mi)) work = mi.rcWork;
         FrameInsets f = frame_insets(dpi_x);
-        int w = scaled(kMainWidth, dpi_x) + f.left + f.right;
-        int h = scaled(kMainHeight, dpi_x) + f.bottom;
-        int x = work.left + ((work.right - work.left) - w) / 2;
+        // A small screen (1366 x 768 at 125 % is common) gets a window that fits its work
+        // area rather than one whose bottom hides under the task bar; never below the minimum.
+        int cw = fit(scaled(kMainWidth, dpi_x), scaled(kMinWidth, dpi_x), (work.right - work.left) - f.left - f.right);
+        int ch = fit(scaled(kMainHeight, dpi_x), scaled(kMinHeight, dpi_x), (work.bottom - work.top) - f.bottom);
+        int w = cw + f.left + f.right;
+        int h = ch + f.bottom;
+        int x = std::max<int>(work.left, work.left + ((work.right - work.left) - w) / 2);
         int y = std::max<int>(work.top, work.top + ((work.bottom - work.top) - h) / 2);
 
         hwnd_ = ::CreateWindowExW(0, kWindowClass, widen(kAppName).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y,

@@ -13,8 +13,10 @@ server=/usr/lib/wine/wineserver
 case "${1:-}" in
 start)
   mkdir -p "$WINEPREFIX"
-  # Persistent until told to stop; it detaches, so keep it off our output pipes.
-  "$server" -p </dev/null >/dev/null 2>&1
+  # Persistent until told to stop; it detaches, so keep it off our output pipes. A
+  # server left running by an earlier run of this build refuses to start a second one;
+  # the check below is what tells whether the prefix works.
+  "$server" -p </dev/null >/dev/null 2>&1 || true
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine_session: creating the prefix $WINEPREFIX"
     # No Mono or Gecko: nothing here needs .NET or HTML, and their installers would ask.
