@@ -258,6 +258,9 @@ private:
             if (!addressed_to_us(req)) return refuse(res, 403, "origen no permitido");
             if (!authorised(req, true)) return refuse(res, 401, "sin autorización");
             auto sub = std::make_shared<Subscriber>();
+            // A first comment (ignored by EventSource) tells a client that it is
+            // subscribed, so nothing emitted after that moment can be missed.
+            sub->push(": subscribed\n\n");
             {
                 std::lock_guard lock(events_mu_);
                 subscribers_.push_back(sub);

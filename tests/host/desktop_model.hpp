@@ -72,8 +72,8 @@ inline std::string sha256_hex(std::string_view bytes) {
     return hex;
 }
 
-// Collects the page's server-sent events on a thread of its own. The stream says
-// nothing until the first event, so callers give it a moment to be registered.
+// Collects the page's server-sent events on a thread of its own; ready once the host
+// has said the stream is subscribed.
 class EventStream {
 public:
     explicit EventStream(HostProcess& host) : shared_(std::make_shared<Shared>()) {
@@ -88,7 +88,8 @@ public:
                 return !s->stop;
             });
         }).detach();  // ends at the next keep-alive after stop, or when the host goes
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (!wait_until([this] { return text().find(": subscribed") != std::string::npos; }))
+            throw std::runtime_error("the event stream did not open");
     }
     ~EventStream() {
         std::lock_guard lock(shared_->mu);

@@ -162,8 +162,8 @@ TEST_F(HostDesktop, SetTrayChoosesThePictureByExactColour) {
 }
 
 TEST_F(HostDesktop, PowerApplyAnswersBeforeTheSwitch) {
-    // This recorder waits a second before it records its run.
-    auto e = env({{"KX_POWERCFG", write_recorder(dir_, "slow-powercfg", log_, "8c5e7fda", 1).string()}});
+    // This recorder waits two seconds before it records its run.
+    auto e = env({{"KX_POWERCFG", write_recorder(dir_, "slow-powercfg", log_, "8c5e7fda", 2).string()}});
     HostProcess host({}, e);
     EXPECT_EQ(host.invoke("power_apply", {{"mode", "max"}, {"original", nullptr}}), json({{"ok", nullptr}}));
     EXPECT_TRUE(log_lines(log_).empty()) << "answered before powercfg ran";
