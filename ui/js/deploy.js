@@ -3,7 +3,8 @@
 export const BUILT_IN_VERSION = '1.0.0';
 export const SITE = 'https://vorquel.com.ar';
 export const SITE_LABEL = SITE.replace(/^https?:\/\//, '');
-export const SHOP_PAGE = `${SITE}/tienda`;
+// The same page the tray menu opens: the site root.
+export const SHOP_PAGE = `${SITE}/`;
 export const APPOINTMENT_PAGE = `${SITE}/turnos`;
 export const CRM_VERIFY_URL = 'https://app.vorquel.com.ar/api/verificar-orden';
 export const WHATSAPP_NUMBER = '5493510000000';
