@@ -103,10 +103,9 @@ test('the page loads from the host through the bridge', { skip: !haveBin && 'hos
   assert.deepEqual(page.errors, []);
 });
 
-test('a first run saves config.json in the data folder', { skip: !haveBin && 'host binary not built (KX_HOST_BIN)' }, async (t) => {
-  if (!page) return t.skip('the page did not load (see the previous test)');
-  const gap = await missing('config_get', 'config_set');
-  if (gap) return t.skip(`the host has no ${gap} yet`);
+test('a first run saves config.json in the data folder', { skip: !haveBin && 'host binary not built (KX_HOST_BIN)' }, async () => {
+  assert.ok(page, 'the page did not load (see the previous test)');
+  assert.equal(await missing('config_get', 'config_set'), null, 'the host answers the settings commands');
   await page.useFree();
   const cfgFile = path.join(bridge.dataDir, 'config.json');
   const saved = await waitFor(() => {
@@ -123,17 +122,13 @@ test('a first run saves config.json in the data folder', { skip: !haveBin && 'ho
   return undefined;
 });
 
-test('a second launch with a deep link switches the screen', { skip: !haveBin && 'host binary not built (KX_HOST_BIN)' }, async (t) => {
-  if (!page || !(await page.hasNavigation())) return t.skip('no mode could be chosen, so there is no navigation to switch');
+test('a second launch with a deep link switches the screen', { skip: !haveBin && 'host binary not built (KX_HOST_BIN)' }, async () => {
+  assert.ok(page && (await page.hasNavigation()), 'a mode was chosen, so there is navigation to switch');
   await page.goTo('Salud');
   const second = spawnSync(BIN, ['vorquel-mantenimiento:open?page=limpieza&x=1'], { env: hostEnv(), timeout: 10000, killSignal: 'SIGKILL' });
-  if (second.status === null) return t.skip('the host does not hand a second launch over to the running one yet (it kept running)');
+  assert.notEqual(second.status, null, 'the second launch handed over instead of running on');
   assert.equal(second.status, 0, 'the second launch hands over and ends');
-  try {
-    await page.page.waitForFunction(() => document.querySelector('.nav-item[aria-current="page"]')?.dataset.go === 'limpieza', null, { timeout: 10000 });
-  } catch {
-    return t.skip('the host did not deliver "open-page" to the page (single instance or events not there yet)');
-  }
+  await page.page.waitForFunction(() => document.querySelector('.nav-item[aria-current="page"]')?.dataset.go === 'limpieza', null, { timeout: 10000 });
   assert.equal(await page.heading(), 'Liberar espacio');
   await page.close();
   page = null;
