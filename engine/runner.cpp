@@ -49,9 +49,13 @@ std::atomic<unsigned> g_result_counter{0};
 // millisecond apart.
 fs::path new_result_path(const fs::path& folder, std::string_view name) {
     unsigned n = g_result_counter.fetch_add(1);
-    std::string file = std::string(name) + "-" + std::to_string(platform::now_ms());
-    if (n) file += "-" + std::to_string(n);
-    return folder / (file + ".out.json");
+    // Appended piece by piece: GCC 12 at -O3 misreads "a" + b temporaries as overlapping
+    // copies (its bug 105329) and -Werror would stop the build.
+    std::string file(name);
+    file.append("-").append(std::to_string(platform::now_ms()));
+    if (n) file.append("-").append(std::to_string(n));
+    file.append(".out.json");
+    return folder / file;
 }
 
 std::optional<std::string> read_whole(const fs::path& p) {
