@@ -8,10 +8,10 @@
 namespace kx {
 
 bool run_plan_tool(const std::string& verb, const std::string& id) {
-    platform::ProcessSpec spec;
-    spec.program = platform::power_plan_program();
-    spec.args = {verb, id};
-    auto res = platform::run_process(spec);
+    platform::ProcessSpec request;
+    request.program = platform::power_plan_program();
+    request.args = {verb, id};
+    auto res = platform::run_process(request);
     auto* done = std::get_if<platform::ProcessResult>(&res);
     return done && done->exit_code == 0;
 }

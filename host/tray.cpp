@@ -15,13 +15,13 @@ std::string_view tray_picture_for(std::string_view color) {
 }
 
 platform::TraySpec tray_spec() {
-    platform::TraySpec spec;
-    spec.id = kTrayId;
-    spec.png = embedded_picture(kTrayShield);
-    spec.tooltip = kAppName;
-    spec.menu = {{"open", "Abrir Vorquel Vardelo"}, {"shop", "Tienda online Vorquel"}, {"exit", "Salir"}};
-    spec.menu_on_left_click = false;
-    return spec;
+    platform::TraySpec request;
+    request.id = kTrayId;
+    request.png = embedded_picture(kTrayShield);
+    request.tooltip = kAppName;
+    request.menu = {{"open", "Abrir Vorquel Vardelo"}, {"shop", "Tienda online Vorquel"}, {"exit", "Salir"}};
+    request.menu_on_left_click = false;
+    return request;
 }
 
 void on_tray_menu(platform::WindowShell& shell, const std::string& entry_id) {

@@ -31,11 +31,11 @@ void undo_performance_mode(const ScriptLibrary& lib, const fs::path& folder, con
             f.write(text.data(), static_cast<std::streamsize>(text.size()));
         }
         json args = {{"backup", member_or_null(settings, "optBackup")}, {"on", false}};
-        platform::ProcessSpec spec;
-        spec.program = platform::powershell_program();
-        spec.args = powershell_args(file_launch_command(file));
-        spec.extra_env = {{"KX_ARGS", compact_json(args)}};
-        (void)platform::run_process(spec);
+        platform::ProcessSpec request;
+        request.program = platform::powershell_program();
+        request.args = powershell_args(file_launch_command(file));
+        request.extra_env = {{"KX_ARGS", compact_json(args)}};
+        (void)platform::run_process(request);
     }
     apply_power_plan(false, settings_power_scheme(settings), run_plan);
 }

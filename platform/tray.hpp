@@ -56,6 +56,6 @@ public:
 
 // Adds the icon; the handlers run on the shell's window thread. Throws
 // std::runtime_error with a description when the icon or its menu cannot be made.
-std::unique_ptr<TrayIcon> make_tray_icon(WindowShell& shell, const TraySpec& spec, TrayHandlers handlers);
+std::unique_ptr<TrayIcon> make_tray_icon(WindowShell& shell, const TraySpec& request, TrayHandlers handlers);
 
 }  // namespace kx::platform

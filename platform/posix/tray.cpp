@@ -35,11 +35,11 @@ std::optional<TrayButton> button_named(const std::string& s) {
 
 class ModelTray final : public TrayIcon {
 public:
-    ModelTray(WindowShell& shell, const TraySpec& spec, TrayHandlers handlers)
-        : shell_(shell), id_(spec.id), menu_(spec.menu), menu_on_left_(spec.menu_on_left_click), handlers_(std::move(handlers)) {
+    ModelTray(WindowShell& shell, const TraySpec& request, TrayHandlers handlers)
+        : shell_(shell), id_(request.id), menu_(request.menu), menu_on_left_(request.menu_on_left_click), handlers_(std::move(handlers)) {
         if (sodium_init() < 0) throw std::runtime_error("libsodium no pudo iniciarse");
-        if (auto err = set_image(spec.png)) throw std::runtime_error("icono de bandeja inválido: " + err->text());
-        tooltip_ = spec.tooltip;
+        if (auto err = set_image(request.png)) throw std::runtime_error("icono de bandeja inválido: " + err->text());
+        tooltip_ = request.tooltip;
         posix::register_model_part("tray", {[this] { return state(); }, [this](const json& a) { return act(a); }});
     }
     ~ModelTray() override { posix::unregister_model_part("tray"); }
@@ -130,8 +130,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TrayIcon> make_tray_icon(WindowShell& shell, const TraySpec& spec, TrayHandlers handlers) {
-    return std::make_unique<ModelTray>(shell, spec, std::move(handlers));
+std::unique_ptr<TrayIcon> make_tray_icon(WindowShell& shell, const TraySpec& request, TrayHandlers handlers) {
+    return std::make_unique<ModelTray>(shell, request, std::move(handlers));
 }
 
 }  // namespace kx::platform

@@ -12,35 +12,35 @@ namespace kx::platform {
 namespace win32 {
 
 ProcessSpec link_launch(const std::string& url) {
-    ProcessSpec spec;
-    spec.detached = true;
+    ProcessSpec request;
+    request.detached = true;
     // Settings pages are not web links: rundll32's protocol handler does not take them.
     if (url.rfind("ms-settings:", 0) == 0) {
-        spec.program = "explorer.exe";
-        spec.args = {url};
+        request.program = "explorer.exe";
+        request.args = {url};
     } else {
-        spec.program = "rundll32.exe";
-        spec.args = {"url.dll,FileProtocolHandler", url};
+        request.program = "rundll32.exe";
+        request.args = {"url.dll,FileProtocolHandler", url};
     }
-    return spec;
+    return request;
 }
 
 ProcessSpec reveal_launch(const std::string& path) {
-    ProcessSpec spec;
-    spec.program = "explorer.exe";
+    ProcessSpec request;
+    request.program = "explorer.exe";
     // Explorer parses /select, itself and does not undo standard quoting; the caller has
     // removed every double quote, so the path cannot end the quoted part early.
-    spec.args = {"/select,\"" + path + "\""};
-    spec.verbatim_args = true;
-    spec.detached = true;
-    return spec;
+    request.args = {"/select,\"" + path + "\""};
+    request.verbatim_args = true;
+    request.detached = true;
+    return request;
 }
 
 }  // namespace win32
 
 namespace {
-std::optional<SystemError> start(const ProcessSpec& spec) {
-    auto r = run_process(spec);
+std::optional<SystemError> start(const ProcessSpec& request) {
+    auto r = run_process(request);
     if (auto* e = std::get_if<SystemError>(&r)) return *e;
     return std::nullopt;
 }

@@ -69,23 +69,23 @@ bool make_pipe(Handle& read_end, Handle& write_end) {
 
 }  // namespace
 
-std::variant<ProcessResult, SystemError> run_process(const ProcessSpec& spec) {
+std::variant<ProcessResult, SystemError> run_process(const ProcessSpec& request) {
     // A NUL byte cannot travel in a Windows command line or environment block; passing
     // what comes before it would run something other than what was asked.
-    if (has_nul(spec.program)) return invalid_parameter();
+    if (has_nul(request.program)) return invalid_parameter();
     std::vector<std::wstring> args;
-    args.reserve(spec.args.size());
-    for (const auto& a : spec.args) {
+    args.reserve(request.args.size());
+    for (const auto& a : request.args) {
         if (has_nul(a)) return invalid_parameter();
         args.push_back(widen(a));
     }
-    auto line = win32::build_command_line(widen(spec.program), args, spec.verbatim_args);
+    auto line = win32::build_command_line(widen(request.program), args, request.verbatim_args);
     if (!line) return system_error(ERROR_INVALID_NAME);
 
     std::optional<std::wstring> env_block;
-    if (!spec.extra_env.empty()) {
+    if (!request.extra_env.empty()) {
         std::vector<std::pair<std::wstring, std::wstring>> extra;
-        for (const auto& [k, v] : spec.extra_env) {
+        for (const auto& [k, v] : request.extra_env) {
             if (has_nul(k) || has_nul(v)) return invalid_parameter();
             extra.emplace_back(widen(k), widen(v));
         }
@@ -102,7 +102,7 @@ std::variant<ProcessResult, SystemError> run_process(const ProcessSpec& spec) {
     if (!nul_in.h) return last_error();
 
     Handle out_r, out_w, err_r, err_w, nul_out;
-    if (spec.detached) {
+    if (request.detached) {
         nul_out.h = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                   OPEN_EXISTING, 0, nullptr);
         if (nul_out.h == INVALID_HANDLE_VALUE) nul_out.h = nullptr;
@@ -112,10 +112,10 @@ std::variant<ProcessResult, SystemError> run_process(const ProcessSpec& spec) {
         if (!make_pipe(err_r, err_w)) return last_error();
     }
 
-    HANDLE std_out = spec.detached ? nul_out.h : out_w.h;
-    HANDLE std_err = spec.detached ? nul_out.h : err_w.h;
+    HANDLE std_out = request.detached ? nul_out.h : out_w.h;
+    HANDLE std_err = request.detached ? nul_out.h : err_w.h;
     HANDLE inherited[3] = {nul_in.h, std_out, std_err};
-    const DWORD inherited_count = spec.detached ? 2 : 3;  // a handle may appear only once
+    const DWORD inherited_count = request.detached ? 2 : 3;  // a handle may appear only once
 
     AttributeList attrs;
     SIZE_T attr_size = 0;
@@ -136,7 +136,7 @@ std::variant<ProcessResult, SystemError> run_process(const ProcessSpec& spec) {
     si.StartupInfo.hStdError = std_err;
     si.lpAttributeList = list;
 
-    DWORD flags = EXTENDED_STARTUPINFO_PRESENT | (spec.detached ? DETACHED_PROCESS : CREATE_NO_WINDOW);
+    DWORD flags = EXTENDED_STARTUPINFO_PRESENT | (request.detached ? DETACHED_PROCESS : CREATE_NO_WINDOW);
     if (env_block) flags |= CREATE_UNICODE_ENVIRONMENT;
 
     PROCESS_INFORMATION pi{};
@@ -154,7 +154,7 @@ std::variant<ProcessResult, SystemError> run_process(const ProcessSpec& spec) {
     nul_out.reset();
 
     ProcessResult result;
-    if (spec.detached) return result;
+    if (request.detached) return result;
 
     std::thread err_reader(drain, err_r.h, std::ref(result.err));
     drain(out_r.h, result.out);

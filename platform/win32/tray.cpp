@@ -26,19 +26,19 @@ int small_icon_size() { return ::GetSystemMetricsForDpi(SM_CXSMICON, ::GetDpiFor
 
 class Win32Tray final : public TrayIcon {
 public:
-    Win32Tray(WindowShell& shell, const TraySpec& spec, TrayHandlers handlers)
-        : shell_(shell), id_(spec.id), menu_on_left_(spec.menu_on_left_click), handlers_(std::move(handlers)) {
-        auto img = decode_png(spec.png);
+    Win32Tray(WindowShell& shell, const TraySpec& request, TrayHandlers handlers)
+        : shell_(shell), id_(request.id), menu_on_left_(request.menu_on_left_click), handlers_(std::move(handlers)) {
+        auto img = decode_png(request.png);
         if (!img) throw std::runtime_error("icono de bandeja inválido: no es un PNG");
         icon_ = icon_from_rgba(*img, small_icon_size());
         if (!icon_) throw std::runtime_error("icono de bandeja inválido: " + system_error(::GetLastError()).text());
-        tip_ = tray_tip(spec.tooltip);
+        tip_ = tray_tip(request.tooltip);
 
         menu_ = ::CreatePopupMenu();
         if (!menu_) fail("no se pudo crear el menú de la bandeja");
-        for (std::size_t i = 0; i < spec.menu.size(); ++i) {
-            entries_.push_back(spec.menu[i].id);
-            if (!::AppendMenuW(menu_, MF_STRING, i + 1, menu_label(spec.menu[i].label).c_str()))
+        for (std::size_t i = 0; i < request.menu.size(); ++i) {
+            entries_.push_back(request.menu[i].id);
+            if (!::AppendMenuW(menu_, MF_STRING, i + 1, menu_label(request.menu[i].label).c_str()))
                 fail("no se pudo crear el menú de la bandeja");
         }
 
@@ -273,8 +273,8 @@ TrayProbe probe_tray(TrayIcon& icon) {
 
 }  // namespace win32
 
-std::unique_ptr<TrayIcon> make_tray_icon(WindowShell& shell, const TraySpec& spec, TrayHandlers handlers) {
-    return std::make_unique<win32::Win32Tray>(shell, spec, std::move(handlers));
+std::unique_ptr<TrayIcon> make_tray_icon(WindowShell& shell, const TraySpec& request, TrayHandlers handlers) {
+    return std::make_unique<win32::Win32Tray>(shell, request, std::move(handlers));
 }
 
 }  // namespace kx::platform

@@ -40,18 +40,18 @@ TEST(Tray, OnlyExactRedAndAmberSelectABadge) {
 }
 
 TEST(Tray, SpecStartsWithThePlainShieldAndTheThreeEntries) {
-    auto spec = kx::tray_spec();
-    EXPECT_EQ(spec.id, "main");
-    EXPECT_EQ(spec.tooltip, "Vorquel Vardelo");
-    EXPECT_EQ(spec.png.data(), kx::embedded_picture(kx::kTrayShield).data());
-    EXPECT_FALSE(spec.menu_on_left_click);
-    ASSERT_EQ(spec.menu.size(), 3u);
-    EXPECT_EQ(spec.menu[0].id, "open");
-    EXPECT_EQ(spec.menu[0].label, "Abrir Vorquel Vardelo");
-    EXPECT_EQ(spec.menu[1].id, "shop");
-    EXPECT_EQ(spec.menu[1].label, "Tienda online Vorquel");
-    EXPECT_EQ(spec.menu[2].id, "exit");
-    EXPECT_EQ(spec.menu[2].label, "Salir");
+    auto request = kx::tray_spec();
+    EXPECT_EQ(request.id, "main");
+    EXPECT_EQ(request.tooltip, "Vorquel Vardelo");
+    EXPECT_EQ(request.png.data(), kx::embedded_picture(kx::kTrayShield).data());
+    EXPECT_FALSE(request.menu_on_left_click);
+    ASSERT_EQ(request.menu.size(), 3u);
+    EXPECT_EQ(request.menu[0].id, "open");
+    EXPECT_EQ(request.menu[0].label, "Abrir Vorquel Vardelo");
+    EXPECT_EQ(request.menu[1].id, "shop");
+    EXPECT_EQ(request.menu[1].label, "Tienda online Vorquel");
+    EXPECT_EQ(request.menu[2].id, "exit");
+    EXPECT_EQ(request.menu[2].label, "Salir");
     EXPECT_EQ(std::string(kx::kShopLink).rfind("https://", 0), 0u) << "the allow-listed opener takes it";
     EXPECT_NE(std::string(kx::kShopLink).find("/?utm_source=vorquel-vardelo"), std::string::npos);
 }

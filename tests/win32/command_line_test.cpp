@@ -102,9 +102,9 @@ std::vector<std::string> split_nul(const std::string& s) {
 }
 
 TEST(CommandLine, ChildRuntimeGivesEveryArgumentBack) {
-    ProcessSpec spec{test::utf8(test::child_exe()), {"argv"}, {}, false};
-    spec.args.insert(spec.args.end(), kNastyArgs.begin(), kNastyArgs.end());
-    auto r = run_process(spec);
+    ProcessSpec request{test::utf8(test::child_exe()), {"argv"}, {}, false};
+    request.args.insert(request.args.end(), kNastyArgs.begin(), kNastyArgs.end());
+    auto r = run_process(request);
     ASSERT_TRUE(std::holds_alternative<ProcessResult>(r)) << std::get<SystemError>(r).text();
     const auto& res = std::get<ProcessResult>(r);
     EXPECT_EQ(res.exit_code, 0);

@@ -18,10 +18,10 @@
 namespace kx::platform {
 namespace {
 
-std::wstring command_line_of(const ProcessSpec& spec) {
+std::wstring command_line_of(const ProcessSpec& request) {
     std::vector<std::wstring> args;
-    for (const auto& a : spec.args) args.push_back(win32::widen(a));
-    return win32::build_command_line(win32::widen(spec.program), args, spec.verbatim_args).value_or(L"<none>");
+    for (const auto& a : request.args) args.push_back(win32::widen(a));
+    return win32::build_command_line(win32::widen(request.program), args, request.verbatim_args).value_or(L"<none>");
 }
 
 TEST(Desktop, LinksGoToTheirWindowsHandler) {
@@ -35,16 +35,16 @@ TEST(Desktop, LinksGoToTheirWindowsHandler) {
         {"mailto:taller@example.com", L"rundll32.exe url.dll,FileProtocolHandler mailto:taller@example.com"},
     };
     for (const auto& c : cases) {
-        ProcessSpec spec = win32::link_launch(c.url);
-        EXPECT_TRUE(spec.detached) << c.url;
-        EXPECT_EQ(command_line_of(spec), c.line) << c.url;
+        ProcessSpec request = win32::link_launch(c.url);
+        EXPECT_TRUE(request.detached) << c.url;
+        EXPECT_EQ(command_line_of(request), c.line) << c.url;
     }
 }
 
 TEST(Desktop, RevealSelectsTheFileInExplorer) {
-    ProcessSpec spec = win32::reveal_launch("C:\\Users\\Zoë\\Pictures\\Vorquel\\mi tarjeta.png");
-    EXPECT_TRUE(spec.detached);
-    EXPECT_EQ(command_line_of(spec), L"explorer.exe /select,\"C:\\Users\\Zoë\\Pictures\\Vorquel\\mi tarjeta.png\"");
+    ProcessSpec request = win32::reveal_launch("C:\\Users\\Zoë\\Pictures\\Vorquel\\mi tarjeta.png");
+    EXPECT_TRUE(request.detached);
+    EXPECT_EQ(command_line_of(request), L"explorer.exe /select,\"C:\\Users\\Zoë\\Pictures\\Vorquel\\mi tarjeta.png\"");
 }
 
 TEST(Desktop, ExecutableAndPowerTool) {

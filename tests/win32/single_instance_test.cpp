@@ -49,9 +49,9 @@ private:
 };
 
 std::string run_instance_child(const std::string& key, std::vector<std::string> args) {
-    ProcessSpec spec{test::utf8(test::child_exe()), {"instance", key}, {}, false};
-    spec.args.insert(spec.args.end(), args.begin(), args.end());
-    auto r = run_process(spec);
+    ProcessSpec request{test::utf8(test::child_exe()), {"instance", key}, {}, false};
+    request.args.insert(request.args.end(), args.begin(), args.end());
+    auto r = run_process(request);
     if (auto* e = std::get_if<SystemError>(&r)) return "did not start: " + e->text();
     return std::get<ProcessResult>(r).out;
 }

@@ -46,7 +46,7 @@ public:
     std::deque<std::function<void()>> queue;
 };
 
-TraySpec spec() {
+TraySpec request() {
     TraySpec s;
     s.id = "main";
     s.png = kPng;
@@ -121,7 +121,7 @@ TEST(Tray, IconIsAddedChangedAndRemoved) {
     h.event = [&](const TrayEvent& e) { events.push_back(e); };
     HWND window = nullptr;
     {
-        auto icon = make_tray_icon(shell, spec(), h);
+        auto icon = make_tray_icon(shell, request(), h);
         EXPECT_EQ(icon->id(), "main");
         auto probe = probe_tray(*icon);
         window = probe.window;
@@ -174,7 +174,7 @@ TEST(Tray, TheContextMenuHandsBackTheChosenEntry) {
     std::vector<std::string> chosen;
     TrayHandlers h;
     h.menu = [&](const std::string& id) { chosen.push_back(id); };
-    auto icon = make_tray_icon(shell, spec(), h);
+    auto icon = make_tray_icon(shell, request(), h);
     auto probe = probe_tray(*icon);
     ASSERT_NE(probe.window, nullptr);
 
@@ -201,7 +201,7 @@ TEST(Tray, TheContextMenuHandsBackTheChosenEntry) {
 
 TEST(Tray, APictureThatIsNotAPngFailsTheStart) {
     QueueShell shell;
-    TraySpec s = spec();
+    TraySpec s = request();
     s.png = "GIF89a";
     EXPECT_THROW(make_tray_icon(shell, s, {}), std::runtime_error);
 }
