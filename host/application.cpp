@@ -76,7 +76,7 @@ private:
 };
 
 int fatal(const std::string& why) {
-    std::fprintf(stderr, "no se pudo iniciar Vorquel Vardelo: %s\n", why.c_str());
+    platform::report_fatal("no se pudo iniciar Vorquel Vardelo: " + why);
     return 1;
 }
 

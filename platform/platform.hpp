@@ -59,6 +59,10 @@ std::uint64_t now_ms();
 // Linux pwsh, or the program named by KX_POWERSHELL so tests can observe command lines.
 std::string powershell_program();
 
+// Tells the user that the program could not start: standard error on Linux, a message
+// box on Windows, where a windowed program has no console to print to.
+void report_fatal(const std::string& message);
+
 // Text of a system error code, as SystemError::text() would show it.
 SystemError system_error(std::uint32_t code);
 

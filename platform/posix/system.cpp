@@ -2,6 +2,7 @@
 // folder sits under LOCALAPPDATA when that is set (tests set it), else under the XDG
 // data home, else in the temporary folder.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -54,6 +55,8 @@ SystemError system_error(std::uint32_t code) {
 }  // namespace kx::platform
 
 namespace kx::platform {
+void report_fatal(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+
 std::string powershell_program() {
     if (auto v = get_env("KX_POWERSHELL"); v && !v->empty()) return *v;
     return "pwsh";

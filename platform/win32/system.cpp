@@ -83,6 +83,10 @@ std::uint64_t now_ms() {
 
 std::string powershell_program() { return "powershell.exe"; }
 
+void report_fatal(const std::string& message) {
+    ::MessageBoxW(nullptr, widen(message).c_str(), widen(kAppName).c_str(), MB_OK | MB_ICONERROR);
+}
+
 SystemError system_error(std::uint32_t code) {
     wchar_t* buf = nullptr;
     DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
