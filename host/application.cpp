@@ -1,7 +1,6 @@
 #include "application.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
