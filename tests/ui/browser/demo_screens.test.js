@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.js';
-import { VardeloPage, UI_DIR } from '../support/vardelo_page.js';
+import { UI_DIR, withPage as withPageAt } from '../support/vardelo_page.js';
 import { sampleHealth, DAY, GiB } from '../support/fixtures.js';
 
 let server;
@@ -12,15 +12,8 @@ before(async () => {
 });
 after(() => server.close());
 
-async function withPage(opts, fn) {
-  const p = await VardeloPage.open(`${server.url}/`, opts);
-  try {
-    await fn(p);
-    assert.deepEqual(p.errors, [], 'no script errors on the page');
-  } finally {
-    await p.close();
-  }
-}
+// Every test here opens the page from the static server.
+const withPage = (opts, fn) => withPageAt(`${server.url}/`, opts, fn);
 
 /** A stored reading, fresh, so the home panel draws at once. */
 function storedHealth(over = {}) {

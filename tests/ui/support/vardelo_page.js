@@ -2,6 +2,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import assert from 'node:assert/strict';
 import { launch } from './browser.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -162,5 +163,16 @@ export class VardeloPage {
     return res.violations
       .filter((v) => v.impact === 'serious' || v.impact === 'critical')
       .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  }
+}
+
+/** Opens the page at `url`, runs `fn` with it, checks that the page raised no script error, and closes it. */
+export async function withPage(url, opts, fn) {
+  const p = await VardeloPage.open(url, opts);
+  try {
+    await fn(p);
+    assert.deepEqual(p.errors, [], 'no script errors on the page');
+  } finally {
+    await p.close();
   }
 }
