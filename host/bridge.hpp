@@ -38,8 +38,6 @@ public:
     Args(std::string_view command, const json& args) : cmd_(command), args_(args) {}
     std::string text(std::string_view name) const;
     std::optional<std::string> text_or_null(std::string_view name) const;
-    bool boolean(std::string_view name) const;
-    std::optional<bool> boolean_or_null(std::string_view name) const;
     json any(std::string_view name) const;  // required, any JSON value (null allowed)
     json any_or_null(std::string_view name) const;
 
