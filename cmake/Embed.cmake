@@ -11,8 +11,8 @@ function(kx_embed symbol)
   add_custom_command(
     OUTPUT "${out}"
     COMMAND ${CMAKE_COMMAND} "-DOUT=${out}" "-DSYMBOL=${symbol}" "-DBASE=${E_BASE}"
-            "-DFILES=${files_arg}" "-DSTRIP_EXT=${strip}" -P "${KX_ROOT}/cmake/embed.cmake"
-    DEPENDS ${E_FILES} "${KX_ROOT}/cmake/embed.cmake"
+            "-DFILES=${files_arg}" "-DSTRIP_EXT=${strip}" -P "${KX_ROOT}/cmake/write_embedded_source.cmake"
+    DEPENDS ${E_FILES} "${KX_ROOT}/cmake/write_embedded_source.cmake"
     COMMENT "Embedding ${symbol}"
     VERBATIM)
   set(${E_OUT_VAR} "${out}" PARENT_SCOPE)

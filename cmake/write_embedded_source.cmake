@@ -1,5 +1,5 @@
 # Turns files into a C++ source holding their bytes, so the executable carries them.
-# Called at build time:  cmake -DOUT=<file.cpp> -DSYMBOL=<name> -DBASE=<dir> -DFILES=<a|b> -DSTRIP_EXT=<0|1> -P embed.cmake
+# Called at build time:  cmake -DOUT=<file.cpp> -DSYMBOL=<name> -DBASE=<dir> -DFILES=<a|b> -DSTRIP_EXT=<0|1> -P write_embedded_source.cmake
 # Each file is named by its path relative to BASE (with the extension dropped when STRIP_EXT is set).
 cmake_minimum_required(VERSION 3.20)
 string(REPLACE "|" ";" FILES "${FILES}")
