@@ -17,10 +17,14 @@ function Get-KxShippedText([string]$Name, [string]$Body) {
   try { return [IO.File]::ReadAllText($f, [Text.Encoding]::UTF8) } finally { Remove-Item -LiteralPath $f -Force }
 }
 
-# Runs prelude + body in this session (so Pester mocks apply) with KX_ARGS set, catching what the
-# script writes to stdout. Json is the parsed result; Raw the exact text; Escaped whether anything
-# escaped the script.
-function Invoke-KxScript {
+# Runs prelude + body in this session (so Pester mocks apply) with KX_ARGS set, and keeps everything the
+# script prints anywhere: the pipeline and the error, warning, verbose, debug and information streams
+# (Write-Host among them), what is sent to the host with Out-Host or Out-Default, and the process's
+# own stdout and stderr. On Windows each of these ends up in the output the host
+# reads, so stdout must hold the one result and nothing else may appear.
+# Json is the parsed result; Raw the exact stdout text; Escaped the error that left the script, if
+# any; Stray one line per unwanted output.
+function Invoke-KxScriptCapture {
   param([string]$Name, $Arguments, [string]$Body, [string]$RawArgs)
   $text = Get-KxShippedText -Name $Name -Body $Body
   $saved = @($env:KX_ARGS, $env:KX_OUT)
@@ -29,19 +33,68 @@ function Invoke-KxScript {
   else { $env:KX_ARGS = $null }
   $env:KX_OUT = $null
   $sw = New-Object IO.StringWriter
+  $ew = New-Object IO.StringWriter
   $stdout = [Console]::Out
+  $stderr = [Console]::Error
+  $hostLines = New-Object System.Collections.Generic.List[string]
   $escaped = $null
+  $records = @()
   [Console]::SetOut($sw)
-  try { $null = & ([scriptblock]::Create($text)) }
+  [Console]::SetError($ew)
+  try { $records = @(Invoke-KxHostCaught $text $hostLines *>&1) }
   catch { $escaped = $_ }
   finally {
     [Console]::SetOut($stdout)
+    [Console]::SetError($stderr)
     $env:KX_ARGS = $saved[0]; $env:KX_OUT = $saved[1]
   }
   $raw = $sw.ToString()
   $json = $null
   try { $json = ConvertFrom-Json -InputObject $raw -AsHashtable -ErrorAction Stop } catch {}
-  [pscustomobject]@{ Raw = $raw; Json = $json; Escaped = $escaped }
+  $stray = New-Object System.Collections.Generic.List[string]
+  foreach ($r in $records) {
+    # A null prints nothing, also on Windows.
+    if ($null -eq $r) { continue }
+    $kind = switch ($r) {
+      { $_ -is [System.Management.Automation.ErrorRecord] } { 'error'; break }
+      { $_ -is [System.Management.Automation.WarningRecord] } { 'warning'; break }
+      { $_ -is [System.Management.Automation.VerboseRecord] } { 'verbose'; break }
+      { $_ -is [System.Management.Automation.DebugRecord] } { 'debug'; break }
+      { $_ -is [System.Management.Automation.InformationRecord] } { 'information'; break }
+      default { 'pipeline' }
+    }
+    $stray.Add("${kind}: $r")
+  }
+  foreach ($l in $hostLines) { $stray.Add("host: $l") }
+  if ($ew.ToString() -ne '') { $stray.Add("stderr: $($ew.ToString())") }
+  if ($raw -ne '' -and -not (Test-KxSingleResult $raw)) { $stray.Add("stdout: $raw") }
+  if ($null -ne $escaped) { $stray.Add("escaped: $($escaped.Exception.Message)") }
+  [pscustomobject]@{ Raw = $raw; Json = $json; Escaped = $escaped; Stray = $stray.ToArray() }
+}
+
+# The same run for tests of a script's behaviour: output beside the one result fails the test.
+function Invoke-KxScript {
+  param([string]$Name, $Arguments, [string]$Body, [string]$RawArgs)
+  $r = Invoke-KxScriptCapture @PSBoundParameters
+  if ($r.Stray.Count -gt 0) {
+    $what = if ($Name) { "script $Name" } else { 'the script' }
+    throw ("$what printed beside its result:`n  " + ($r.Stray -join "`n  "))
+  }
+  $r
+}
+
+# Exactly what one Out-Json writes: one JSON value, no line end, nothing before or after it.
+function Test-KxSingleResult([string]$Raw) {
+  if ($Raw -match '[\r\n]' -or $Raw -ne $Raw.Trim()) { return $false }
+  try { $d = [System.Text.Json.JsonDocument]::Parse($Raw); $d.Dispose(); return $true } catch { return $false }
+}
+
+# Runs the script text where Out-Host and Out-Default are ours: the console host here writes past
+# both the redirection and the replaced stdout, and on Windows their text lands in the output.
+function Invoke-KxHostCaught($__KxText, $__KxHostLines) {
+  function Out-Host { param([Parameter(ValueFromPipeline = $true)]$InputObject, [switch]$Paging) process { if ($null -ne $InputObject) { $__KxHostLines.Add((Out-String -InputObject $InputObject).TrimEnd()) } } }
+  function Out-Default { param([Parameter(ValueFromPipeline = $true)]$InputObject, [switch]$Transcript) process { if ($null -ne $InputObject) { $__KxHostLines.Add((Out-String -InputObject $InputObject).TrimEnd()) } } }
+  & ([scriptblock]::Create($__KxText))
 }
 
 # The pwsh that runs these tests, as a command: the process itself is the dotnet host.
