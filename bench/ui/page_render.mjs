@@ -21,7 +21,7 @@ const pct = (xs, q) => xs.slice().sort((a, b) => a - b)[Math.min(xs.length - 1, 
 async function timeRenders(p, prepare) {
   if (prepare) await p.page.evaluate(prepare);
   return p.page.evaluate(async (runs) => {
-    const app = await import('./js/app.js');
+    const app = await import('./js/shell.js');
     const out = [];
     for (let i = 0; i < runs + 20; i++) {
       const t0 = performance.now();
@@ -38,7 +38,7 @@ const server = await startStaticServer(UI_DIR);
 const results = { renderMs: {}, homeFirstPaintMs: null };
 const screens = [
   ['welcome', null, null],
-  ['link', null, "import('./js/screens/welcome.js').then((m) => m.activateView(false))"],
+  ['link', null, "import('./js/screens/link.js').then((m) => m.activateView(false))"],
   ['home (public)', { mode: 'publico', theme: 'dark', health: health() }, null],
   ['home (customer, detail open)', customer(), "document.querySelector('[data-act=detail]').click()"],
   ['home (reading)', { mode: 'publico', theme: 'light' }, null],

@@ -2,7 +2,8 @@
 // shapes, so the page can be opened in any browser (and screens built) without the host.
 // Settings live in localStorage under "kx-demo". Nothing here touches the machine.
 
-const DAY = 86400000;
+import { DAY, MONTH } from './format.js';
+
 const GiB = 1073741824;
 const STORE_KEY = 'kx-demo';
 
@@ -285,7 +286,7 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
     const order = String(a.order ?? '');
     if (order.startsWith('0')) return { ok: false, error: 'sin conexión con Vorquel' };
     if (String(a.dni ?? '') === '0000') return { ok: true, valido: false };
-    return { ok: true, valido: true, cliente: 'María', lastService: t - 2 * 30.44 * DAY };
+    return { ok: true, valido: true, cliente: 'María', lastService: t - 2 * MONTH };
   }
 
   function command(cmd, args) {

@@ -1,6 +1,8 @@
 // Text helpers shared by every screen. No DOM access here, so node's runner can check them.
 
 const DAY_MS = 86400000;
+// The average month the service and reminder rules count in.
+const MONTH_MS = 30.44 * DAY_MS;
 
 /** HTML-escapes anything that came from a script, a server or the user. */
 export function esc(v) {
@@ -100,3 +102,4 @@ export function greeting(hour) {
 }
 
 export const DAY = DAY_MS;
+export const MONTH = MONTH_MS;

@@ -1,7 +1,7 @@
 // What the home panel shows, as plain data; the screen module only turns it into markup.
 
-import { gb, plural, daysAgo, DAY } from './format.js';
-import { computeScore, partColor, partRatio, activeAv, freePct } from './score.js';
+import { gb, plural, daysAgo } from './format.js';
+import { computeScore, partColor, partRatio, activeAv, freePct, daysSinceUpdate, UPDATE_CURRENT_DAYS } from './score.js';
 
 export const MAINT_STEPS = [
   { id: 'scan', running: 'Revisando el estado de la PC', idle: 'Revisa el estado de la PC' },
@@ -47,11 +47,12 @@ export function tilesModel(cfg, now = Date.now()) {
   if (boot) start += ` · ${boot.sec} s`;
 
   const av = activeAv(h);
-  const days = h.lastUpdate ? Math.floor((now - h.lastUpdate) / DAY) : null;
+  const days = daysSinceUpdate(h, now);
+  const current = days === null || days <= UPDATE_CURRENT_DAYS;
   let prot = `${av ? 'Antivirus activo' : 'Sin antivirus activo'} · `;
-  prot += days === null ? 'Windows sin datos' : days <= 35 ? 'Windows al día' : 'Windows atrasado';
+  prot += days === null ? 'Windows sin datos' : current ? 'Windows al día' : 'Windows atrasado';
   if (h.rebootPending) prot += ' · falta reiniciar';
-  const protOk = !!(av && av.upToDate) && (days === null || days <= 35) && !h.rebootPending;
+  const protOk = !!(av && av.upToDate) && current && !h.rebootPending;
 
   const ramKnown = pc.ramUsedPct !== null && pc.ramUsedPct !== undefined;
   let perf = cfg.optimizado ? 'Optimizada' : 'Sin optimizar';
@@ -126,11 +127,4 @@ export function gaugeDuration(from, to) {
 export function easeOut(t) {
   const c = Math.min(1, Math.max(0, t));
   return 1 - (1 - c) ** 3;
-}
-
-/** A stored reading older than this is replaced when the home panel is drawn. */
-export const HEALTH_FRESH_MS = 10 * 60 * 1000;
-
-export function healthIsFresh(health, now = Date.now()) {
-  return !!(health && health.at && now - health.at < HEALTH_FRESH_MS);
 }

@@ -29,9 +29,3 @@ export function firstRunDefaults(cfg, now) {
   }
   return cfg;
 }
-
-export const SCREEN_IDS = Object.freeze(['inicio', 'optim', 'limpieza', 'arranque', 'anuncios', 'salud', 'velocidad', 'procesos', 'equipo', 'ayuda']);
-
-export function knownScreen(id) {
-  return typeof id === 'string' && SCREEN_IDS.includes(id);
-}

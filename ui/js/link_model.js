@@ -2,9 +2,7 @@
 // The screen (screens/welcome.js) does the talking; everything that must hold for the stored
 // document is here, where node can check it.
 
-import { DAY } from './format.js';
-
-const MONTH_MS = 30.44 * DAY;
+import { MONTH } from './format.js';
 
 /**
  * Reserved order numbers that link without asking the shop, simulating a service made that many
@@ -69,7 +67,7 @@ export function applyLink(cfg, { order, cliente, vinculo, lastService, test, dni
 
 /** Link for a test order: no shop contact, a service made `months` ago. */
 export function linkTest(cfg, order, months, now) {
-  return applyLink(cfg, { order, cliente: 'Equipo de prueba', vinculo: 'prueba', lastService: now - months * MONTH_MS, test: true }, now);
+  return applyLink(cfg, { order, cliente: 'Equipo de prueba', vinculo: 'prueba', lastService: now - months * MONTH, test: true }, now);
 }
 
 export function linkConfirmed(cfg, order, reply, orderChanged, now) {

@@ -2,9 +2,8 @@
 // Pure functions of (health reading, settings document, now): the home panel, the tray and the
 // share card all compute from the same stored reading, so they can never disagree.
 
-import { gb, agoText, fmtDate, plural, DAY } from './format.js';
+import { gb, agoText, fmtDate, plural, DAY, MONTH } from './format.js';
 
-const MONTH_MS = 30.44 * DAY;
 const SERVICE_EVERY_MS = 182.6 * DAY;
 
 function known(v) {
@@ -156,20 +155,36 @@ function seguridad(health) {
   return { id: 'seguridad', label: 'Antivirus', max: 10, pts, detail, page: 'salud', tip: 'Ver seguridad' };
 }
 
+/** Windows counts as up to date for this many days after its last update. */
+export const UPDATE_CURRENT_DAYS = 35;
+
+/** Whole days since Windows last installed an update, or null when the reading has no date. */
+export function daysSinceUpdate(health, now = Date.now()) {
+  const lu = health && health.lastUpdate;
+  return lu ? Math.floor((now - lu) / DAY) : null;
+}
+
 function windows(health, now) {
   const lu = health.lastUpdate;
+  const d = daysSinceUpdate(health, now);
   let pts;
   let detail;
-  if (!lu) {
+  if (d === null) {
     pts = 7;
     detail = 'Sin datos';
   } else {
-    const d = Math.floor((now - lu) / DAY);
-    pts = d <= 35 ? 10 : d <= 60 ? 7 : d <= 120 ? 3 : 0;
+    pts = d <= UPDATE_CURRENT_DAYS ? 10 : d <= 60 ? 7 : d <= 120 ? 3 : 0;
     detail = `Última actualización ${agoText(lu, now)}${health.rebootPending ? ' · espera reinicio' : ''}`;
   }
   if (health.rebootPending) pts = Math.max(0, pts - 2);
   return { id: 'windows', label: 'Windows al día', max: 10, pts, detail, page: 'salud', tip: 'Abrir Windows Update' };
+}
+
+/** A stored reading older than this is replaced when the home panel is drawn. */
+export const HEALTH_FRESH_MS = 10 * 60 * 1000;
+
+export function healthIsFresh(health, now = Date.now()) {
+  return !!(health && health.at && now - health.at < HEALTH_FRESH_MS);
 }
 
 /** The score of a reading, or null when there is no reading or it lacks the machine block. */
@@ -231,7 +246,7 @@ export function scoreSubline(score) {
 /** Where a linked customer stands with the shop's six-monthly service; null for everyone else. */
 export function serviceState(cfg = {}, now = Date.now()) {
   if (cfg.mode !== 'cliente' || !cfg.lastService) return null;
-  const months = (now - cfg.lastService) / MONTH_MS;
+  const months = (now - cfg.lastService) / MONTH;
   if (months >= 12) {
     return {
       key: 'crit',

@@ -75,7 +75,7 @@ const SCREENS = [
   {
     name: 'confirm-dialog',
     cfg: { mode: 'publico', health: health() },
-    go: (p) => p.page.evaluate(() => import('./js/app.js').then((m) => { m.confirmBox('¿Cerrar Spotify?', 'Se va a cerrar y vas a perder lo que no guardaste.', 'Cerrar', true); })),
+    go: (p) => p.page.evaluate(() => import('./js/dialogs.js').then((m) => { m.confirmBox('¿Cerrar Spotify?', 'Se va a cerrar y vas a perder lo que no guardaste.', 'Cerrar', true); })),
     ready: (p) => p.page.locator('.modal').waitFor(),
   },
 ];

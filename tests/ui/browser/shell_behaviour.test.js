@@ -22,14 +22,15 @@ test('every caller during a reading waits for the same single run', async () => 
     await p.waitForGaugeToSettle();
     const before = await healthCalls(p);
     const same = await p.page.evaluate(async () => {
-      const app = await import('./js/app.js');
-      const [a, b, c] = await Promise.all([app.refreshHealth(true), app.refreshHealth(true), app.refreshHealth(false)]);
-      return a === b && b === c && a === app.state.cfg.health;
+      const { refreshHealth } = await import('./js/health.js');
+      const { state } = await import('./js/state.js');
+      const [a, b, c] = await Promise.all([refreshHealth(true), refreshHealth(true), refreshHealth(false)]);
+      return a === b && b === c && a === state.cfg.health;
     });
     assert.equal(same, true);
     assert.equal((await healthCalls(p)) - before, 1);
     // Without the force flag a fresh reading is answered as it is.
-    await p.page.evaluate(() => import('./js/app.js').then((app) => app.refreshHealth(false)));
+    await p.page.evaluate(() => import('./js/health.js').then((m) => m.refreshHealth(false)));
     assert.equal((await healthCalls(p)) - before, 1);
   });
 });
@@ -39,13 +40,14 @@ test('a failed or refused reading keeps the previous one and its score', async (
     const total = await p.waitForScore();
     await p.waitForGaugeToSettle();
     const kept = await p.page.evaluate(async () => {
-      const app = await import('./js/app.js');
-      const before = app.state.cfg.health;
+      const { refreshHealth } = await import('./js/health.js');
+      const { state } = await import('./js/state.js');
+      const before = state.cfg.health;
       const real = window.kxDemo.call;
       const out = [];
       for (const fake of [() => Promise.resolve({ ok: false, error: 'x' }), () => Promise.reject(new Error('script sin respuesta'))]) {
         window.kxDemo.call = (cmd, args) => (cmd === 'ps' && args.name === 'health' ? fake() : real(cmd, args));
-        out.push((await app.refreshHealth(true)) === before && app.state.cfg.health === before);
+        out.push((await refreshHealth(true)) === before && state.cfg.health === before);
       }
       window.kxDemo.call = real;
       return out;
@@ -59,7 +61,7 @@ test('a failed or refused reading keeps the previous one and its score', async (
 
 test('confirmBox answers with its two buttons only; toasts stack and go away', async () => {
   await withPage({ cfg: { mode: 'publico', theme: 'light', health: sampleHealth() } }, async (p) => {
-    const ask = () => p.page.evaluate(() => import('./js/app.js').then((app) => { window.__answer = app.confirmBox('¿Seguro?', 'Texto', 'Borrar', true); }));
+    const ask = () => p.page.evaluate(() => import('./js/dialogs.js').then((d) => { window.__answer = d.confirmBox('¿Seguro?', 'Texto', 'Borrar', true); }));
     await ask();
     await p.page.locator('.backdrop').click({ position: { x: 5, y: 5 } });
     assert.equal(await p.page.locator('.modal').count(), 1, 'the backdrop does not close it');
@@ -71,7 +73,7 @@ test('confirmBox answers with its two buttons only; toasts stack and go away', a
     await p.page.getByRole('button', { name: 'Cancelar' }).click();
     assert.equal(await p.page.evaluate(() => window.__answer), false);
 
-    await p.page.evaluate(() => import('./js/app.js').then((app) => { app.toast('uno', 400); app.toast('dos', 400); app.confirmBox('t', 'x'); }));
+    await p.page.evaluate(() => import('./js/dialogs.js').then((d) => { d.toast('uno', 400); d.toast('dos', 400); d.confirmBox('t', 'x'); }));
     assert.deepEqual(await p.toasts(), ['uno', 'dos']);
     const onTop = await p.page.evaluate(() => Number(getComputedStyle(document.getElementById('toasts')).zIndex) > Number(getComputedStyle(document.querySelector('.backdrop')).zIndex));
     assert.equal(onTop, true, 'toasts stand above dialogs');
@@ -82,7 +84,7 @@ test('confirmBox answers with its two buttons only; toasts stack and go away', a
 test('a late answer redraws only the screen it belongs to', async () => {
   await withPage({ cfg: { mode: 'publico', theme: 'dark', health: sampleHealth() } }, async (p) => {
     await p.goTo('Optimizar');
-    await p.page.evaluate(() => import('./js/app.js').then((app) => app.rerenderIf('inicio')));
+    await p.page.evaluate(() => import('./js/shell.js').then((shell) => shell.rerenderIf('inicio')));
     assert.equal(await p.heading(), 'Optimizar');
     assert.equal(await p.currentScreen(), 'optim');
   });

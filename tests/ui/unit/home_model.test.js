@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { tilesModel, noticeModel, resultsModel, maintFooter, machineLine, gaugeDuration, easeOut, healthIsFresh, MAINT_STEPS } from '../../../ui/js/home_model.js';
+import { tilesModel, noticeModel, resultsModel, maintFooter, machineLine, gaugeDuration, easeOut, MAINT_STEPS } from '../../../ui/js/home_model.js';
+import { healthIsFresh } from '../../../ui/js/score.js';
 
 const DAY = 86400000;
 const NOW = Date.UTC(2025, 5, 15, 12, 0, 0);

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { recordVersion, firstRunDefaults, knownScreen } from '../../../ui/js/lifecycle.js';
+import { recordVersion, firstRunDefaults } from '../../../ui/js/lifecycle.js';
 
 const NOW = Date.UTC(2025, 5, 15, 12, 0, 0);
 const HOUR = 3600000;
@@ -42,9 +42,4 @@ test('first-run defaults fill only what was never set', () => {
   assert.deepEqual(firstRunDefaults({}, NOW), { installedAt: NOW, lastMaint: NOW, autostart: true, reminders: true, autoPerf: true });
   const kept = { installedAt: 5, lastMaint: 7, autostart: false, reminders: false, autoPerf: false, mode: 'publico' };
   assert.deepEqual(firstRunDefaults(structuredClone(kept), NOW), kept);
-});
-
-test('only the ten screen ids are known pages', () => {
-  for (const id of ['inicio', 'optim', 'limpieza', 'arranque', 'anuncios', 'salud', 'velocidad', 'procesos', 'equipo', 'ayuda']) assert.ok(knownScreen(id), id);
-  for (const id of ['', 'Inicio', 'nada', null, undefined, 'toString', 'constructor']) assert.equal(knownScreen(id), false, String(id));
 });

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { TEST_ORDERS, digitsOnly, checkLinkInput, verifyOutcome, linkTest, linkConfirmed, linkProvisional, confirmedToast } from '../../../ui/js/link.js';
+import { TEST_ORDERS, digitsOnly, checkLinkInput, verifyOutcome, linkTest, linkConfirmed, linkProvisional, confirmedToast } from '../../../ui/js/link_model.js';
 import { serviceState } from '../../../ui/js/score.js';
 
 const DAY = 86400000;

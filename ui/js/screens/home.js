@@ -1,11 +1,14 @@
 // The home panel: greeting, score card with its gauge, tiles, service row, score detail, notice
 // and the lifetime results strip.
 
-import { state, hooks, registerScreen, go, rerenderIf, refreshHealth, openUrl } from '../app.js';
+import { state } from '../state.js';
+import { openUrl } from '../host.js';
+import { rerenderIf } from '../shell.js';
+import { refreshHealth } from '../health.js';
 import { esc, greeting } from '../format.js';
 import { icon } from '../icons.js';
-import { computeScore, scoreLook, partColor, needsFix, scoreHeading, scoreSubline, serviceState } from '../score.js';
-import { MAINT_STEPS, maintFooter, tilesModel, noticeModel, resultsModel, machineLine, gaugeDuration, easeOut, healthIsFresh } from '../home_model.js';
+import { computeScore, scoreLook, partColor, needsFix, scoreHeading, scoreSubline, serviceState, healthIsFresh } from '../score.js';
+import { MAINT_STEPS, maintFooter, tilesModel, noticeModel, resultsModel, machineLine, gaugeDuration, easeOut } from '../home_model.js';
 import { APPOINTMENT_PAGE } from '../deploy.js';
 
 const R = 65;
@@ -69,11 +72,12 @@ function gaugeHtml(score, look) {
 <div class="g-mid">${mid}</div></div>`;
 }
 
+// The one-click maintenance itself is not built yet: its button stays disabled, and the card
+// shows what it will do.
 function maintIdleHtml() {
   const rows = MAINT_STEPS.map((s, i) => `<li><span class="step-n">${i + 1}</span><span>${s.idle}</span></li>`).join('');
-  const run = !!hooks.runMaint;
   return `<div class="maint"><div class="sec-label">Qué hace el mantenimiento</div><ol class="maint-list">${rows}</ol>
-<button type="button" class="btn primary big wide" data-act="maint"${run ? '' : ' disabled'}>Mantenimiento en 1 clic</button></div>`;
+<button type="button" class="btn primary big wide" data-act="maint" disabled>Mantenimiento en 1 clic</button></div>`;
 }
 
 function scoreCardHtml(score) {
@@ -81,8 +85,8 @@ function scoreCardHtml(score) {
   const maint = state.busy.maintState;
   let lower = '';
   if (score || (maint && maint.running)) {
-    const body = maint && hooks.maintBlock ? hooks.maintBlock(maint) : maintIdleHtml();
-    const footRight = maint && hooks.maintFooter ? hooks.maintFooter(maint) : esc(maintFooter(state.cfg));
+    const body = maintIdleHtml();
+    const footRight = esc(maintFooter(state.cfg));
     const link = score
       ? `<button type="button" class="link" data-act="detail" aria-expanded="${detailOpen}">${detailOpen ? 'Ocultar detalle del puntaje' : 'Ver detalle del puntaje'}</button>`
       : '<span></span>';
@@ -165,48 +169,35 @@ function keepFresh() {
   });
 }
 
-export function homeView(col) {
+// Still to come on this panel, each from its own module: the share button in the header, the
+// update banner under it, the maintenance run in the score card, and its suggestions box between
+// the detail list and the notice.
+export function draw(col) {
   const { cfg } = state;
   const health = cfg.health;
   const score = computeScore(health, cfg);
   const st = serviceState(cfg);
-  const maint = state.busy.maintState;
-  const showShare = score && !(maint && !maint.running && maint.result) && hooks.openShare;
   const who = machineLine(health);
-  col.innerHTML = `<header class="home-head"><div><h1>${greeting(new Date().getHours())}</h1><p class="sub">${esc(who)}</p></div>${
-    showShare ? '<button type="button" class="btn sm ghost" data-act="share">Compartir resultado</button>' : ''
-  }</header>
-${hooks.updateBanner ? hooks.updateBanner() : ''}
+  col.innerHTML = `<header class="home-head"><div><h1>${greeting(new Date().getHours())}</h1><p class="sub">${esc(who)}</p></div></header>
 <div class="home-grid${st ? ' has-svc' : ''}">${scoreCardHtml(score)}${tilesHtml()}${serviceHtml(st)}</div>
 ${detailHtml(score)}
-${hooks.suggestions ? hooks.suggestions() : ''}
 ${noticeHtml()}
 ${resultsHtml()}`;
-
-  col.onclick = (e) => {
-    const g = e.target.closest('[data-go]');
-    if (g) return go(g.dataset.go);
-    const a = e.target.closest('[data-act]');
-    if (!a) return undefined;
-    switch (a.dataset.act) {
-      case 'detail':
-        detailOpen = !detailOpen;
-        return rerenderIf('inicio');
-      case 'turno':
-        return openUrl(APPOINTMENT_PAGE);
-      case 'maint':
-        return hooks.runMaint && hooks.runMaint();
-      case 'share':
-        return hooks.openShare && hooks.openShare();
-      default:
-        return undefined;
-    }
-  };
 
   if (score) animateGauge(score.total);
   else cancelAnimationFrame(animFrame);
   performance.mark('kx-home');
   keepFresh();
-}
 
-registerScreen('inicio', homeView);
+  return {
+    actions: {
+      detail() {
+        detailOpen = !detailOpen;
+        rerenderIf('inicio');
+      },
+      turno() {
+        openUrl(APPOINTMENT_PAGE);
+      },
+    },
+  };
+}

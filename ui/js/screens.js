@@ -1,0 +1,37 @@
+// Every screen of the page, in navigation order: its id (also the page name that deep links and
+// notifications carry), its label and icon, and the module that draws it.
+//
+// A screen module exports `draw(col, entry)`: it fills the main panel's column from `state` and
+// returns the handlers of what it drew (see shell.js). To add a screen, write its module under
+// screens/ and name it on its line here; until then a line names `upcoming`.
+
+import * as home from './screens/home.js';
+import * as upcoming from './screens/upcoming.js';
+
+/** The navigation list: screens and group headers; the foot entry stands apart at the bottom. */
+export const NAV = Object.freeze([
+  { id: 'inicio', label: 'Inicio', screen: home },
+  { header: 'Mejorar' },
+  { id: 'optim', label: 'Optimizar', screen: upcoming },
+  { id: 'limpieza', label: 'Liberar espacio', screen: upcoming },
+  { id: 'arranque', label: 'Programas al iniciar', screen: upcoming },
+  { id: 'anuncios', label: 'Bloquear anuncios', screen: upcoming },
+  { header: 'Revisar' },
+  { id: 'salud', label: 'Salud', screen: upcoming },
+  { id: 'velocidad', label: 'Velocidad de internet', screen: upcoming },
+  { id: 'procesos', label: 'En uso ahora', screen: upcoming },
+  { id: 'equipo', label: 'Mi equipo', screen: upcoming },
+]);
+export const NAV_FOOT = Object.freeze({ id: 'ayuda', label: 'Ayuda y ajustes', screen: upcoming });
+
+export const SCREENS = Object.freeze([...NAV.filter((n) => n.id), NAV_FOOT]);
+export const SCREEN_IDS = Object.freeze(SCREENS.map((s) => s.id));
+
+/** The registry entry of a screen id, or null for anything else (other texts, inherited names). */
+export function screenEntry(id) {
+  return SCREENS.find((s) => s.id === id) || null;
+}
+
+export function knownScreen(id) {
+  return typeof id === 'string' && SCREEN_IDS.includes(id);
+}
