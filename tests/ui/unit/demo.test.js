@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createDemoBackend } from '../../../ui/js/demo.js';
 import { computeScore } from '../../../ui/js/score.js';
+import { shippedScripts } from '../support/script_results.js';
 
 function memStorage() {
   const m = new Map();
@@ -23,49 +24,56 @@ test('settings live in localStorage under kx-demo, without the ID digits', async
   assert.deepEqual(await demo(storage).call('config_get'), { mode: 'cliente', order: '55' });
 });
 
-test('every script answers a result of its real shape', async () => {
+const shipped = shippedScripts();
+
+// Arguments under which each script succeeds; the rest succeed without any.
+const OK_ARGS = {
+  shop_icon: { url: 'https://example.invalid/' },
+  verify: { url: 'https://example.invalid/api/verificar-orden', order: '4521', dni: '1234' },
+  storagesense: { enable: true },
+  proc_close: { name: 'Spotify' },
+};
+
+const keysOf = (o) => Object.keys(o).sort();
+const member = (v) => (Array.isArray(v) ? v[0] : v);
+
+test('the demo answers each script the product ships with one of that script\'s own success shapes', async () => {
+  // The reader must find what it looks for, or this test would compare nothing.
+  assert.ok(shipped.length >= 10, `${shipped.length} scripts found in ps/`);
+  for (const s of shipped) assert.ok(s.shapes.length > 0, `${s.name}: no success result found`);
+  assert.ok(shipped.find((s) => s.name === 'health').shapes[0].pc.includes('ramUsedPct'), 'members of $pc are read');
+
   const d = demo();
-  const h = await ps(d, 'health');
-  assert.equal(h.ok, true);
-  assert.ok(computeScore(h, {}, h.at), 'the sample reading scores');
-  for (const k of ['at', 'pc', 'disk', 'sysDrive', 'otherDrives', 'battery', 'av', 'defender', 'lastUpdate', 'rebootPending', 'storageSense', 'fastStartup', 'startupOn', 'startupTotal', 'lastBoot', 'powerScheme']) {
-    assert.ok(k in h, `health.${k}`);
+  for (const { name, shapes } of shipped) {
+    const r = await ps(d, name, OK_ARGS[name] || {});
+    assert.ok(r && r.ok === true, `${name} answers ok`);
+    const same = shapes.find((sh) => JSON.stringify(keysOf(sh)) === JSON.stringify(keysOf(r)));
+    assert.ok(same, `${name}: demo ${JSON.stringify(keysOf(r))}, script ${shapes.map((sh) => JSON.stringify(keysOf(sh))).join(' or ')}`);
+    for (const [k, members] of Object.entries(same)) {
+      const v = member(r[k]);
+      if (!members || !v || typeof v !== 'object') continue;
+      assert.deepEqual(keysOf(v), members, `${name}.${k}`);
+    }
   }
+});
+
+test('every script the page runs has a demo answer, the ones still to be written included', async () => {
+  const d = demo();
+  const pageRuns = ['health', 'junk_scan', 'junk_clean', 'startup_list', 'startup_set', 'bigfiles', 'recycle', 'storagesense', 'procs', 'proc_close', 'optimize', 'dns_block',
+    'net', 'speedtest', 'disk_trim', 'reboot', 'boot', 'notify', 'register', 'shop_icon', 'verify', 'clipboard'];
+  for (const name of pageRuns) {
+    const r = await ps(d, name, OK_ARGS[name] || {});
+    assert.equal(r !== null && typeof r === 'object' && typeof r.ok, 'boolean', name);
+  }
+  const admin = await d.call('ps_admin', { name: 'junk_clean_admin', args: { cats: ['wu'] } });
+  assert.equal(admin.ok, true);
+  assert.equal(await ps(d, 'no_such_script'), null, 'an unknown name gets nothing, as from a host that lacks it');
   const scan = await ps(d, 'junk_scan');
   assert.deepEqual(scan.cats.map((c) => c.id), ['temp', 'browsers', 'crash', 'dx', 'wintemp', 'wu', 'deliv', 'syswer', 'recycle']);
-  const shapes = [
-    ['junk_clean', { cats: ['temp', 'wu'] }, ['ok', 'freed', 'total']],
-    ['startup_list', {}, ['ok', 'items']],
-    ['startup_set', { changes: [{ loc: 'HKCU_Run', name: 'Discord', enable: false }] }, ['ok', 'results']],
-    ['bigfiles', {}, ['ok', 'big', 'oldDownloads', 'oldDays']],
-    ['recycle', { paths: ['C:\\a'] }, ['ok', 'done', 'failed', 'bytes']],
-    ['storagesense', { enable: true }, ['ok', 'enabled']],
-    ['procs', {}, ['ok', 'items', 'ramTotal', 'ramUsed', 'cpuTotal']],
-    ['proc_close', { name: 'Spotify' }, ['ok', 'remaining']],
-    ['optimize', { on: true }, ['ok', 'backup']],
-    ['dns_block', { mode: 'get' }, ['ok', 'adapters', 'on', 'any', 'browser', 'win11', 'verified']],
-    ['dns_block', { mode: 'bench' }, ['ok', 'current', 'adguard', 'verdict', 'tested']],
-    ['dns_block', { mode: 'on' }, ['ok', 'backup', 'done', 'failed', 'dohAdded']],
-    ['dns_block', { mode: 'off', backup: [] }, ['ok', 'restored', 'failed']],
-    ['net', {}, ['ok', 'checks', 'verdict', 'fixed']],
-    ['speedtest', {}, ['ok', 'ping', 'down', 'up', 'at']],
-    ['disk_trim', {}, ['ok']],
-    ['reboot', {}, ['ok']],
-    ['boot', {}, ['ok', 'lastBoot', 'explorerStart', 'fastStartup']],
-    ['notify', { title: 't' }, ['ok']],
-    ['register', {}, ['ok']],
-    ['shop_icon', { url: 'https://x' }, ['ok', 'path']],
-    ['clipboard', { path: 'x' }, ['ok']],
-    ['update', { mode: 'fetch' }, ['ok', 'body']],
-    ['update', { mode: 'download' }, ['ok', 'path', 'sha256', 'bytes']],
-  ];
-  for (const [name, args, keys] of shapes) {
-    const r = await ps(d, name, args);
-    assert.deepEqual(Object.keys(r).sort(), [...keys].sort(), `${name} ${JSON.stringify(args)}`);
-    assert.equal(r.ok, true, name);
-  }
   assert.deepEqual(await ps(d, 'dns_block', { mode: 'x' }), { ok: false, error: 'modo desconocido' });
   assert.deepEqual(await ps(d, 'proc_close', { name: 'explorer' }), { ok: false, error: 'No se puede cerrar este proceso.' });
+  const h = await ps(d, 'health');
+  assert.ok(computeScore(h, {}, h.at), 'the sample reading scores');
 });
 
 test('the demo machine remembers what was changed', async () => {
