@@ -20,7 +20,7 @@ foreach ($x in $asked) {
     try {
       foreach ($s in @('wuauserv', 'bits')) { try { Stop-Service -Name $s -Force -WarningAction SilentlyContinue -ErrorAction Stop } catch {} }
       $null = Clear-Folder $c.paths[0] 0
-    } finally {
+    } catch {} finally {
       foreach ($s in @('wuauserv', 'bits')) { try { Start-Service -Name $s -WarningAction SilentlyContinue -ErrorAction Stop } catch {} }
     }
   } elseif ($id -eq 'deliv') {
