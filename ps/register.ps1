@@ -3,8 +3,11 @@ $exe = [string]$A.exe
 $icon = [string]$A.icon
 $aumid = [string]$A.aumid
 $run = 'HKCU:\Software\Microsoft\Windows\CurrentVersion\Run'
+# Without a program path a command line would start nothing ('"" --tray'): such values are left as
+# they are, and the rest is registered all the same.
+$hasExe = $exe.Trim() -ne ''
 try {
-  if ($A.autostart -eq $true) { Set-KxValue $run 'Vorquel Mantenimiento' ('"' + $exe + '" --tray') 'String' }
+  if ($A.autostart -eq $true) { if ($hasExe) { Set-KxValue $run 'Vorquel Mantenimiento' ('"' + $exe + '" --tray') 'String' } }
   else { try { Remove-KxValue $run 'Vorquel Mantenimiento' } catch {} }
 } catch {}
 # The identifier names a key of its own: an empty one or one with separators would write into
@@ -22,6 +25,6 @@ try {
   New-KxKey "$p\shell\open\command"
   Set-KxValue $p '' 'URL:Vorquel Vardelo' 'String'
   Set-KxValue $p 'URL Protocol' '' 'String'
-  Set-KxValue "$p\shell\open\command" '' ('"' + $exe + '" "%1"') 'String'
+  if ($hasExe) { Set-KxValue "$p\shell\open\command" '' ('"' + $exe + '" "%1"') 'String' }
 } catch {}
 Out-Json @{ ok = $true }

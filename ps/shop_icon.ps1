@@ -11,10 +11,11 @@ try {
     return
   }
   $url = [string]$A.url
-  if ($url -notmatch '^https://') { Out-Json @{ ok = $false; error = 'dirección no segura' }; return }
+  # A line break (or any control character) would add lines of its own to the shortcut file.
+  if ($url -notmatch '^https://' -or $url -match '[\x00-\x1F\x7F]') { Out-Json @{ ok = $false; error = 'dirección no segura' }; return }
   $lines = @('[InternetShortcut]', "URL=$url")
   $icon = [string]$A.icon
-  if ($icon -ne '' -and [IO.File]::Exists($icon)) { $lines += "IconFile=$icon"; $lines += 'IconIndex=0' }
+  if ($icon -ne '' -and $icon -notmatch '[\x00-\x1F\x7F]' -and [IO.File]::Exists($icon)) { $lines += "IconFile=$icon"; $lines += 'IconIndex=0' }
   [IO.File]::WriteAllText($file, (($lines -join "`r`n") + "`r`n"), [Text.Encoding]::ASCII)
   # Without this the desktop shows the new icon only after a refresh.
   try {

@@ -17,6 +17,41 @@ Describe 'register' {
     Get-KxFake $proto '' | Should -BeExactly 'URL:Vorquel Vardelo'
     Get-KxFake $proto 'URL Protocol' | Should -BeExactly ''
     Get-KxFake "$proto\shell\open\command" '' | Should -BeExactly '"C:\Users\ana\AppData\Local\Vorquel\vorquel.exe" "%1"'
+    # Every named value is a plain string: an expandable one would let Windows rewrite %...% in the
+    # path, and a number would not be read at all. Default values go through Set-Item, which has no kind.
+    $kinds = @{}
+    foreach ($k in $global:KxRegTypes.Keys) { if ($k -notlike '*|') { $kinds[$k] = $global:KxRegTypes[$k] } }
+    $kinds.Keys | Sort-Object | Should -Be @(
+      'HKEY_CURRENT_USER\Software\Classes\AppUserModelId\Vorquel.Mantenimiento|DisplayName'
+      'HKEY_CURRENT_USER\Software\Classes\AppUserModelId\Vorquel.Mantenimiento|IconUri'
+      'HKEY_CURRENT_USER\Software\Classes\vorquel-mantenimiento|URL Protocol'
+      'HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run|Vorquel Mantenimiento')
+    @($kinds.Values | Select-Object -Unique) | Should -BeExactly @('String')
+  }
+
+  It 'with an exe that is <case> writes no command line and still registers the rest' -TestCases @(
+    @{ case = 'empty'; exe = '' }
+    @{ case = 'blank'; exe = '   ' }
+    @{ case = 'missing'; exe = $null }
+  ) {
+    Set-KxFake $run 'Vorquel Mantenimiento' '"C:\old\vorquel.exe" --tray'
+    $r = Invoke-KxScript -Name register -Arguments @{ exe = $exe; icon = 'C:\i.png'; aumid = 'Vorquel.Mantenimiento'; autostart = $true }
+    $r.Json.ok | Should -BeTrue
+    # The earlier entry still starts a real program; a '"" --tray' entry would start nothing.
+    Get-KxFake $run 'Vorquel Mantenimiento' | Should -BeExactly '"C:\old\vorquel.exe" --tray'
+    $global:KxReg.ContainsKey((ConvertTo-KxRegKey "$proto\shell\open\command")) -and
+      $global:KxReg[(ConvertTo-KxRegKey "$proto\shell\open\command")].Contains('') | Should -BeFalse
+    Get-KxFake $proto '' | Should -BeExactly 'URL:Vorquel Vardelo'
+    Get-KxFake $proto 'URL Protocol' | Should -BeExactly ''
+    Get-KxFake 'HKCU:\Software\Classes\AppUserModelId\Vorquel.Mantenimiento' 'DisplayName' | Should -BeExactly 'Vorquel Vardelo'
+    Get-KxFake 'HKCU:\Software\Classes\AppUserModelId\Vorquel.Mantenimiento' 'IconUri' | Should -BeExactly 'C:\i.png'
+  }
+
+  It 'with an empty exe and autostart false still removes the start entry' {
+    Set-KxFake $run 'Vorquel Mantenimiento' '"C:\old\vorquel.exe" --tray'
+    $r = Invoke-KxScript -Name register -Arguments @{ exe = ''; aumid = 'Vorquel.Mantenimiento'; autostart = $false }
+    $r.Json.ok | Should -BeTrue
+    $global:KxReg[(ConvertTo-KxRegKey $run)].Contains('Vorquel Mantenimiento') | Should -BeFalse
   }
 
   It 'with autostart <case> leaves no Run value and still registers the rest' -TestCases @(
@@ -165,17 +200,32 @@ Describe 'shop_icon' {
     [IO.File]::ReadAllText($file) | Should -BeExactly "[InternetShortcut]`r`nURL=https://tienda.example/`r`n"
   }
 
+  It 'leaves out an icon whose path holds a line break, even when such a file exists' {
+    $odd = Join-Path $TestDrive "tienda`nIconIndex=9.ico"
+    [IO.File]::WriteAllBytes($odd, [byte[]](0, 0, 1, 0))
+    $r = Invoke-KxScript -Name shop_icon -Arguments @{ url = 'https://tienda.example/'; icon = $odd }
+    $r.Json.ok | Should -BeTrue
+    [IO.File]::ReadAllText($file) | Should -BeExactly "[InternetShortcut]`r`nURL=https://tienda.example/`r`n"
+  }
+
   It 'writes ASCII only: other characters become ?' {
     $null = Invoke-KxScript -Name shop_icon -Arguments @{ url = 'https://tienda.example/ñandú' }
     [IO.File]::ReadAllBytes($file) | Where-Object { $_ -gt 127 } | Should -BeNullOrEmpty
     [IO.File]::ReadAllText($file) | Should -Match 'URL=https://tienda.example/\?and\?'
   }
 
-  It 'refuses <url> with "dirección no segura" and writes nothing' -TestCases @(
-    @{ url = 'http://tienda.example/' }
-    @{ url = ' https://tienda.example/' }
-    @{ url = 'file:///C:/x.exe' }
-    @{ url = $null }
+  It 'refuses <case> with "dirección no segura" and writes nothing' -TestCases @(
+    @{ case = 'http'; url = 'http://tienda.example/' }
+    @{ case = 'a leading blank'; url = ' https://tienda.example/' }
+    @{ case = 'a file address'; url = 'file:///C:/x.exe' }
+    @{ case = 'no address'; url = $null }
+    # Line breaks would add lines of their own to the shortcut file: another target, another icon.
+    @{ case = 'CR LF and a line of its own'; url = "https://tienda.example/`r`nIconFile=\\evil\share\x.ico" }
+    @{ case = 'a bare LF'; url = "https://tienda.example/`n[InternetShortcut]`nURL=file:///C:/Windows/System32/cmd.exe" }
+    @{ case = 'a bare CR'; url = "https://tienda.example/`rHotKey=1601" }
+    @{ case = 'a trailing line end'; url = "https://tienda.example/`r`n" }
+    @{ case = 'a NUL'; url = "https://tienda.example/`0x" }
+    @{ case = 'a tab'; url = "https://tienda.example/`tx" }
   ) {
     $r = Invoke-KxScript -Name shop_icon -Arguments @{ url = $url; icon = $icon }
     $r.Json.ok | Should -BeFalse
