@@ -13,6 +13,23 @@ int main() {
     json changes = json::array();
     for (int i = 1; i <= 20; ++i) changes.push_back({{"loc", "HKLM_Run"}, {"name", "Programa " + std::to_string(i)}, {"enable", false}});
     json args = {{"changes", changes}};
+    // startup_set: "Aplicar" with every machine-wide entry of a crowded PC switched at once.
+    const char* machine_entries[][2] = {
+        {"HKLM_Run", "SecurityHealth"}, {"HKLM_Run", "RtkAudUService"}, {"HKLM_Run", "Adobe Acrobat Synchronizer"},
+        {"HKLM_Run", "AdobeGCInvoker-1.0"}, {"HKLM_Run", "Logitech Download Assistant"}, {"HKLM_Run", "iTunesHelper"},
+        {"HKLM_Run", "NvBackend"}, {"HKLM_Run", "ShadowPlay"}, {"HKLM_Run", "Dropbox Update Service"},
+        {"HKLM_Run", "Steam Client Bootstrapper"}, {"HKLM_Run", "EpicGamesLauncher"}, {"HKLM_Run", "Zoom Meetings Updater"},
+        {"HKLM_Run32", "SunJavaUpdateSched"}, {"HKLM_Run32", "Adobe Creative Cloud"}, {"HKLM_Run32", "CCXProcess"},
+        {"HKLM_Run32", "QuickTime Task"}, {"HKLM_Run32", "Battle.net Update Agent"}, {"HKLM_Run32", "TeamViewer Host"},
+        {"HKLM_Run32", "AnyDesk Service Tray"}, {"HKLM_Run32", "Corsair iCUE 5 Software"},
+        {"Common_Folder", "Adobe Creative Cloud.lnk"}, {"Common_Folder", "Microsoft Teams (trabajo o escuela).lnk"},
+        {"Common_Folder", "Actualizador de controladores de impresión.lnk"}, {"Common_Folder", "OneDrive para la empresa.lnk"},
+        {"Common_Folder", "Panel de control de gráficos Intel®.lnk"}, {"Common_Folder", "Razer Synapse 3.lnk"},
+        {"Common_Folder", "VMware Tools Tray.lnk"}, {"Common_Folder", "Asistente de descarga de Logitech.lnk"},
+        {"Common_Folder", "Herramienta de sincronización de Google Drive.lnk"}, {"Common_Folder", "Overwolf Launcher.lnk"}};
+    json startup_changes = json::array();
+    for (const auto& m : machine_entries) startup_changes.push_back({{"loc", m[0]}, {"name", m[1]}, {"enable", false}});
+    json startup_args = {{"changes", startup_changes}};
     const std::string result =
         "C:\\Users\\nombre.de.usuario.largo\\AppData\\Local\\ar.com.vorquel.mantenimiento\\tmp\\x-1718000000000.out.json";
     std::printf("%-18s %10s %10s %8s\n", "script", "text", "encoded", "of limit");
@@ -22,7 +39,8 @@ int main() {
             std::printf("%-18s %10s\n", name, "(not in the table yet)");
             continue;
         }
-        std::string full = packed_full_text(product_library(), *e, args, result);
+        const json& a = std::string(name) == "startup_set" ? startup_args : args;
+        std::string full = packed_full_text(product_library(), *e, a, result);
         std::string encoded = packed_encoded_command(full);
         std::printf("%-18s %10zu %10zu %7.1f%%\n", name, full.size(), encoded.size(),
                     100.0 * static_cast<double>(encoded.size()) / kEncodedCommandLimit);

@@ -40,12 +40,13 @@ Describe 'startup_list' {
       New-KxItem 'HKCU_Run' 'notes' (Join-Path $apps 'tools/notes.exe')
       New-KxItem 'HKCU_Run32' 'odd' (Join-Path $apps 'folder.exe')
       New-KxItem 'Common_Folder' 'nothing.lnk' $null $true 'machine'
+      New-KxItem 'User_Folder' 'start.lnk.cmd' $null
     }
     $r = Invoke-KxScript -Name startup_list
     $r.Escaped | Should -BeNullOrEmpty
     $r.Json.ok | Should -BeTrue
     $it = $r.Json.items
-    @($it | ForEach-Object { $_.id }) | Should -Be @('HKCU_Run|Discord', 'HKLM_Run32|Spotify', 'User_Folder|WhatsApp.LNK', 'HKCU_Run|notes', 'HKCU_Run32|odd', 'Common_Folder|nothing.lnk')
+    @($it | ForEach-Object { $_.id }) | Should -Be @('HKCU_Run|Discord', 'HKLM_Run32|Spotify', 'User_Folder|WhatsApp.LNK', 'HKCU_Run|notes', 'HKCU_Run32|odd', 'Common_Folder|nothing.lnk', 'User_Folder|start.lnk.cmd')
     foreach ($i in $it) {
       @($i.Keys | Sort-Object) | Should -Be @('company', 'enabled', 'exe', 'exists', 'icon', 'id', 'impact', 'label', 'loc', 'name', 'scope')
     }
@@ -89,6 +90,8 @@ Describe 'startup_list' {
     $it[5].exe | Should -BeNullOrEmpty
     $it[5].exists | Should -BeFalse
     $it[5].label | Should -BeExactly 'nothing'
+    # Only a final .lnk goes.
+    $it[6].label | Should -BeExactly 'start.lnk.cmd'
     Should -Invoke Get-IconB64 -Exactly 3
   }
 
