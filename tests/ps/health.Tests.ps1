@@ -250,6 +250,18 @@ Describe 'health' {
     if ($null -eq $expect) { $j.lastUpdate | Should -BeNullOrEmpty } else { $j.lastUpdate | Should -Be (& $ms $expect) }
   }
 
+  It 'a signature update titled "<title>" never counts as a Windows update' -TestCases @(
+    @{ title = 'Security Intelligence Update - KB2267602 (Version 1.411.372.0) - Current Channel (Broad)' }
+    @{ title = 'security intelligence update for Windows Security' }
+    @{ title = 'Update for Windows DEFENDER platform - KB4052623 (Version 4.18.24050.7)' }
+    @{ title = 'Update for Microsoft Antimalware Platform - KB4052623' }
+  ) {
+    Mock New-KxCom { New-KxSearcher 2 @(
+        [pscustomobject]@{ ResultCode = 2; Title = $title; Date = [datetime]::new(2024, 6, 9) }
+        [pscustomobject]@{ ResultCode = 2; Title = '2024-05 Cumulative Update for Windows 11 (KB5037771)'; Date = [datetime]::new(2024, 5, 20) }) } -ParameterFilter { $progId -eq 'Microsoft.Update.Session' }
+    (Invoke-KxScript -Name health).Json.lastUpdate | Should -Be (& $ms ([datetime]::new(2024, 5, 20)))
+  }
+
   It 'asks the update history for at most the 60 newest entries' {
     $session = New-KxSearcher 250 @([pscustomobject]@{ ResultCode = 2; Title = 'A'; Date = [datetime]::new(2024, 1, 1) })
     Mock New-KxCom { $session } -ParameterFilter { $progId -eq 'Microsoft.Update.Session' }
@@ -278,6 +290,18 @@ Describe 'health' {
     $a.Count | Should -Be 1
     $a[0].enabled | Should -Be $on
     $a[0].upToDate | Should -Be $fresh
+  }
+
+  It 'Fast Startup with HiberbootEnabled <value> -> <expect>' -TestCases @(
+    @{ value = 1; expect = $true }
+    @{ value = 0; expect = $false }
+    @{ value = 2; expect = $false }
+    @{ value = $null; expect = $false }
+  ) {
+    if ($null -ne $value) { Set-KxFake 'HKLM:\SYSTEM\CurrentControlSet\Control\Session Manager\Power' 'HiberbootEnabled' $value 'DWord' }
+    $f = (Invoke-KxScript -Name health).Json.fastStartup
+    $f | Should -BeOfType [bool]
+    $f | Should -Be $expect
   }
 
   It 'counts startup items: 6 of 30 enabled' {

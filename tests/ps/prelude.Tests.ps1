@@ -183,6 +183,28 @@ Describe 'Test-SafeToClean' {
   ) {
     Test-SafeToClean $p | Should -Be $ok
   }
+
+  # Each of these folders could pass the other two conditions under an unlucky name (Windows' own
+  # temporary profile is C:\Users\TEMP); only the list of environment folders keeps it whole.
+  It 'refuses the folder that <name> names, and accepts a Temp inside it' -TestCases @(
+    @{ name = 'USERPROFILE'; v = 'C:\Users\TEMP' }
+    @{ name = 'SystemRoot'; v = 'D:\Images\Cache\Windows' }
+    @{ name = 'ProgramFiles'; v = 'D:\Temp\Program Files' }
+    @{ name = 'ProgramFiles(x86)'; v = 'D:\Temp\Program Files (x86)' }
+    @{ name = 'ProgramData'; v = 'D:\Temp\ProgramData' }
+    @{ name = 'APPDATA'; v = 'C:\Users\Cacheman\AppData\Roaming' }
+    @{ name = 'LOCALAPPDATA'; v = 'C:\Users\Cacheman\AppData\Local\' }
+  ) {
+    $before = [Environment]::GetEnvironmentVariable($name)
+    [Environment]::SetEnvironmentVariable($name, $v)
+    try {
+      $bare = $v.TrimEnd('\')
+      Test-SafeToClean $bare | Should -BeFalse
+      Test-SafeToClean ($bare.ToLowerInvariant() + '\') | Should -BeFalse
+      Test-SafeToClean ($bare + '\Temp') | Should -BeTrue
+    } finally { [Environment]::SetEnvironmentVariable($name, $before) }
+    Test-SafeToClean $bare | Should -BeTrue -Because 'the folder is refused only while the variable names it'
+  }
 }
 
 Describe 'Test-RebootPending' {
@@ -239,6 +261,14 @@ Describe 'Get-Size and Clear-Folder on real folders' {
     Test-Path (Join-Path $temp 'sub/link') | Should -BeTrue
     Test-Path (Join-Path $temp 'sub/deeper') | Should -BeFalse
     (Get-Size $temp).bytes | Should -Be 0
+  }
+
+  It 'removes emptied folders from the deepest up, so whole chains go' {
+    $other = Join-Path $base 'Other/Temp'
+    New-KxTree $other @{ 'a/b/c/d/x.tmp' = 1; 'a/b/y.tmp' = 2; 'a/e/f/z.tmp' = 3; 'g/h/i/j/k/w.tmp' = 4 }
+    Clear-Folder $other | Should -Be 10
+    Test-Path $other | Should -BeTrue
+    @(Get-ChildItem -LiteralPath $other -Force -Recurse) | Should -BeNullOrEmpty
   }
 
   It 'with an age limit keeps young files and young folders, and removes old empty folders' {

@@ -96,3 +96,31 @@ Describe 'verify: the web call against a local server' {
     (Send-KxOrder "http://127.0.0.1:$free/" '{}').status | Should -Be 0
   }
 }
+
+Describe 'verify: a server that never answers' {
+  # The customer system may accept the connection and then hang; the link screen must not wait for
+  # ever. The call runs in a thread with a generous bound so that a missing time-out fails the test
+  # instead of stalling the run.
+  It 'gives up after the 10-second time-out with status 0' {
+    $silent = [Net.Sockets.TcpListener]::new([Net.IPAddress]::Loopback, 0)
+    $silent.Start()
+    try {
+      $port = $silent.LocalEndpoint.Port
+      $job = Start-ThreadJob -ArgumentList ${function:Send-KxOrder}.ToString(), "http://127.0.0.1:$port/api/verificar-orden" -ScriptBlock {
+        param($definition, $url)
+        ${function:Send-KxOrder} = [scriptblock]::Create($definition)
+        $sw = [Diagnostics.Stopwatch]::StartNew()
+        $r = Send-KxOrder $url '{"order":"1","dni4":"2"}'
+        @{ status = $r.status; seconds = $sw.Elapsed.TotalSeconds }
+      }
+      $done = Wait-Job $job -Timeout 60
+      $done | Should -Not -BeNullOrEmpty -Because 'the call must end by itself'
+      $r = Receive-Job $job
+      $r.status | Should -Be 0
+      $r.seconds | Should -BeGreaterOrEqual 9.5 -Because 'a silent server gets the whole 10 seconds'
+    } finally {
+      Remove-Job $job -Force -ErrorAction SilentlyContinue
+      $silent.Stop()
+    }
+  }
+}
