@@ -29,8 +29,9 @@ Describe 'speedtest against a paced loopback server' {
   It 'measures latency, download and upload at the paced rates, the first second of download left out' {
     # Every download answer starts with 5 MB at once, as connection start-up can on a real line; with the
     # first second counted it would read about 40 % high. The first latency request is the slowest by far;
-    # the median of the other five is 300 ms, their mean 396 ms.
-    $run = Invoke-KxSpeedRun @{ downMbps = 50; upMbps = 20; downBurst = 5000000; pingDelaysMs = @(900, 10, 20, 300, 800, 850) }
+    # the median of the other five is 300 ms, their mean 396 ms. The upload line is slow enough that the
+    # three last posts end about 1.5 s after the 6-second window, time that belongs in the figure.
+    $run = Invoke-KxSpeedRun @{ downMbps = 50; upMbps = 8; downBurst = 5000000; pingDelaysMs = @(900, 10, 20, 300, 800, 850) }
     $run.Escaped | Should -BeNullOrEmpty
     $j = $run.Json
     @($j.Keys | Sort-Object) | Should -Be @('at', 'down', 'ok', 'ping', 'up')
@@ -40,8 +41,8 @@ Describe 'speedtest against a paced loopback server' {
     $j.ping | Should -BeLessThan 380
     ($j.down / 50) | Should -BeGreaterThan 0.9 -Because "download read $($j.down) Mbps on a 50 Mbps line"
     ($j.down / 50) | Should -BeLessThan 1.1 -Because "download read $($j.down) Mbps on a 50 Mbps line"
-    ($j.up / 20) | Should -BeGreaterThan 0.9 -Because "upload read $($j.up) Mbps on a 20 Mbps line"
-    ($j.up / 20) | Should -BeLessThan 1.1 -Because "upload read $($j.up) Mbps on a 20 Mbps line"
+    ($j.up / 8) | Should -BeGreaterThan 0.9 -Because "upload read $($j.up) Mbps on an 8 Mbps line"
+    ($j.up / 8) | Should -BeLessThan 1.1 -Because "upload read $($j.up) Mbps on an 8 Mbps line"
     # One decimal, as the interface shows it.
     [math]::Round($j.down, 1) | Should -Be $j.down
     [math]::Round($j.up, 1) | Should -Be $j.up
