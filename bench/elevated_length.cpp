@@ -45,4 +45,22 @@ int main() {
         std::printf("%-18s %10zu %10zu %7.1f%%\n", name, full.size(), encoded.size(),
                     100.0 * static_cast<double>(encoded.size()) / kEncodedCommandLimit);
     }
+    // dns_block "off" from the uninstall clean-up or the page: a backup of four adapters with static
+    // servers of both families, and the four encrypted-DNS registrations it made.
+    if (const ScriptEntry* e = lookup_script(product_library(), "dns_block")) {
+        json backup = json::array();
+        backup.push_back({{"guid", "{3F1A2B4C-5D6E-4F70-8192-A3B4C5D6E7F8}"}, {"name", "Ethernet"},
+                          {"v4", "192.168.1.10,8.8.8.8"}, {"v6", "2001:4860:4860::8888"}});
+        backup.push_back({{"guid", "{9C8B7A6D-5E4F-4321-ABCD-EF0123456789}"}, {"name", "Wi-Fi"}, {"v4", ""}, {"v6", ""}});
+        backup.push_back({{"guid", "{0A1B2C3D-4E5F-4A6B-9C8D-7E6F5A4B3C2D}"}, {"name", "Ethernet 2"},
+                          {"v4", "1.1.1.1,1.0.0.1"}, {"v6", ""}});
+        backup.push_back({{"guid", "{F0E1D2C3-B4A5-4968-8776-655443322110}"}, {"name", "Wi-Fi 2"},
+                          {"v4", "208.67.222.222,208.67.220.220"}, {"v6", "2620:119:35::35,2620:119:53::53"}});
+        json dns_args = {{"mode", "off"},
+                         {"backup", backup},
+                         {"dohAdded", {"94.140.14.14", "94.140.15.15", "2a10:50c0::ad1:ff", "2a10:50c0::ad2:ff"}}};
+        std::string encoded = packed_encoded_command(packed_full_text(product_library(), *e, dns_args, result));
+        std::printf("%-18s %10s %10zu %7.1f%%  (4 adapters, 4 dohAdded; at most 90%%)\n", "dns_block off", "",
+                    encoded.size(), 100.0 * static_cast<double>(encoded.size()) / kEncodedCommandLimit);
+    }
 }
