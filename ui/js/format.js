@@ -11,6 +11,25 @@ export function esc(v) {
 }
 const ESC_MAP = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 
+class Markup {
+  constructor(html) {
+    this.html = String(html);
+  }
+}
+
+/**
+ * Markup the caller wrote itself, for helpers that take text: they show it as markup instead of
+ * escaping it. Only this wrapper counts, never a look-alike object from a script's answer.
+ */
+export function markup(html) {
+  return new Markup(html);
+}
+
+/** Text escaped, or a caller's own `markup` as it is. */
+export function asHtml(v) {
+  return v instanceof Markup ? v.html : esc(v);
+}
+
 /** "1 programa" but "0 programas": only exactly one takes the singular. */
 export function plural(n, one, many) {
   return `${n} ${n === 1 ? one : many}`;
@@ -37,15 +56,29 @@ export function gb(bytes, decimals) {
   return `${m >= 10 ? String(Math.round(m)) : comma(m.toFixed(1))} MB`;
 }
 
-/** Whole days since a time, or null when the time was never set. */
+// A Date holds at most this many milliseconds either side of 1970.
+const MAX_TIME = 8.64e15;
+
+/**
+ * A stored or received time as Unix milliseconds, or null when it was never set (absent or 0)
+ * or is not a time at all: the settings document and script answers may hold anything, and a
+ * helper that throws on one of them would stop the page at every start.
+ */
+export function toTime(t) {
+  const n = typeof t === 'string' && t.trim() !== '' ? Number(t) : t;
+  return typeof n === 'number' && Number.isFinite(n) && n !== 0 && Math.abs(n) <= MAX_TIME ? n : null;
+}
+
+/** Whole days since a time, or null when there is no time. */
 export function daysAgo(t, now = Date.now()) {
-  if (!t) return null;
-  return Math.floor((now - t) / DAY_MS);
+  const v = toTime(t);
+  if (v === null) return null;
+  return Math.floor((now - v) / DAY_MS);
 }
 
 export function agoText(t, now = Date.now()) {
-  if (!t) return '—';
   const d = daysAgo(t, now);
+  if (d === null) return '—';
   if (d <= 0) return 'hoy';
   if (d === 1) return 'ayer';
   if (d < 31) return `hace ${d} días`;
@@ -58,8 +91,8 @@ export function agoText(t, now = Date.now()) {
 const DATE_FMT = new Intl.DateTimeFormat('es-AR', { day: 'numeric', month: 'short', year: 'numeric' });
 
 export function fmtDate(t) {
-  if (!t) return '—';
-  return DATE_FMT.format(new Date(t));
+  const v = toTime(t);
+  return v === null ? '—' : DATE_FMT.format(new Date(v));
 }
 
 /** Hardware names as Windows reports them are noisy: "Intel(R) Core(TM) i5 CPU" → "Intel Core i5". */

@@ -12,8 +12,8 @@ export const MAINT_STEPS = [
 
 /** Right end of the score card footer before any maintenance has run in this session. */
 export function maintFooter(cfg, now = Date.now()) {
-  if (!cfg.lastMaint) return 'Tarda menos de un minuto';
   const dl = daysAgo(cfg.lastMaint, now);
+  if (dl === null) return 'Tarda menos de un minuto';
   if (dl <= 0) return 'Último: hoy';
   if (dl === 1) return 'Último: ayer';
   return `Último: hace ${dl} días`;

@@ -2,7 +2,7 @@
 // The screen (screens/welcome.js) does the talking; everything that must hold for the stored
 // document is here, where node can check it.
 
-import { MONTH } from './format.js';
+import { MONTH, toTime } from './format.js';
 
 /**
  * Reserved order numbers that link without asking the shop, simulating a service made that many
@@ -44,7 +44,8 @@ export function verifyOutcome(r) {
 
 /** The service date to keep when the shop gave none: a new order starts today. */
 export function keptServiceDate(cfg, orderChanged, now) {
-  return orderChanged || !cfg.lastService ? now : cfg.lastService;
+  const stored = toTime(cfg.lastService);
+  return orderChanged || stored === null ? now : stored;
 }
 
 /**
@@ -71,7 +72,7 @@ export function linkTest(cfg, order, months, now) {
 }
 
 export function linkConfirmed(cfg, order, reply, orderChanged, now) {
-  const date = reply.lastService ? reply.lastService : keptServiceDate(cfg, orderChanged, now);
+  const date = toTime(reply.lastService) ?? keptServiceDate(cfg, orderChanged, now);
   return applyLink(cfg, { order, cliente: reply.cliente || null, vinculo: 'verificado', lastService: date, test: false }, now);
 }
 

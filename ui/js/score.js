@@ -2,7 +2,7 @@
 // Pure functions of (health reading, settings document, now): the home panel, the tray and the
 // share card all compute from the same stored reading, so they can never disagree.
 
-import { gb, agoText, fmtDate, plural, DAY, MONTH } from './format.js';
+import { gb, agoText, fmtDate, plural, daysAgo, toTime, DAY, MONTH } from './format.js';
 
 const SERVICE_EVERY_MS = 182.6 * DAY;
 
@@ -160,8 +160,7 @@ export const UPDATE_CURRENT_DAYS = 35;
 
 /** Whole days since Windows last installed an update, or null when the reading has no date. */
 export function daysSinceUpdate(health, now = Date.now()) {
-  const lu = health && health.lastUpdate;
-  return lu ? Math.floor((now - lu) / DAY) : null;
+  return daysAgo(health && health.lastUpdate, now);
 }
 
 function windows(health, now) {
@@ -184,7 +183,9 @@ function windows(health, now) {
 export const HEALTH_FRESH_MS = 10 * 60 * 1000;
 
 export function healthIsFresh(health, now = Date.now()) {
-  return !!(health && health.at && now - health.at < HEALTH_FRESH_MS);
+  const at = toTime(health && health.at);
+  // A reading dated ahead of now was taken while the clock was wrong; its age is unknown.
+  return at !== null && now >= at && now - at < HEALTH_FRESH_MS;
 }
 
 /** The score of a reading, or null when there is no reading or it lacks the machine block. */
@@ -245,8 +246,9 @@ export function scoreSubline(score) {
 
 /** Where a linked customer stands with the shop's six-monthly service; null for everyone else. */
 export function serviceState(cfg = {}, now = Date.now()) {
-  if (cfg.mode !== 'cliente' || !cfg.lastService) return null;
-  const months = (now - cfg.lastService) / MONTH;
+  const last = toTime(cfg.lastService);
+  if (cfg.mode !== 'cliente' || last === null) return null;
+  const months = (now - last) / MONTH;
   if (months >= 12) {
     return {
       key: 'crit',
@@ -259,7 +261,7 @@ export function serviceState(cfg = {}, now = Date.now()) {
   if (months >= 6) {
     return { key: 'warn', color: 'warn', badge: 'Le toca el service', text: 'Pasaron 6 meses desde la última limpieza.', shield: 'amber' };
   }
-  const next = cfg.lastService + SERVICE_EVERY_MS;
+  const next = last + SERVICE_EVERY_MS;
   return { key: 'ok', color: 'ok', badge: 'Service al día', text: `Próximo service: ${fmtDate(next)}.`, shield: null };
 }
 

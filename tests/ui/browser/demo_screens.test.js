@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startStaticServer } from '../support/static_server.js';
 import { UI_DIR, withPage as withPageAt } from '../support/vardelo_page.js';
-import { sampleHealth, DAY, GiB } from '../support/fixtures.js';
+import { sampleHealth, DAY, GiB, MONTH } from '../support/fixtures.js';
 
 let server;
 before(async () => {
@@ -193,23 +193,96 @@ test('the gauge animates once and does not replay on return to the home panel', 
   });
 });
 
-test('values from scripts are shown as text, never as markup', async () => {
+test('values from scripts and the stored document are shown as text, never as markup', async () => {
   const evil = '<img src=x onerror="window.__owned=1">';
+  // A customer, so that the stored order number is on show: in the navigation and the service row.
   const cfg = {
-    mode: 'publico',
+    mode: 'cliente',
+    vinculo: 'verificado',
+    lastService: Date.now() - 2 * MONTH,
     theme: 'dark',
     health: storedHealth({ pc: { maker: evil, model: '<b>M</b>', ramUsedPct: 40, ramBytes: GiB, os: 'Win' }, av: [{ name: evil, enabled: true, upToDate: false }] }),
-    order: '<i>1</i>',
+    order: '<img src=y onerror="window.__owned=2"><i>1</i>',
   };
   await withPage({ cfg }, async (p) => {
     await p.waitForScore();
     assert.match(await p.page.locator('.home-head .sub').innerText(), /^<img src=x onerror="window.__owned=1"> <b>M<\/b> · Win$/);
+    assert.equal(await p.page.locator('.nav-who').innerText(), `Cliente de Vorquel · orden #${cfg.order} · v1.0.0`);
+    assert.ok((await p.serviceRow()).endsWith(` Orden #${cfg.order}.`), await p.serviceRow());
     await p.page.getByRole('button', { name: 'Ver detalle del puntaje' }).click();
     assert.match(await p.page.locator('.detail').innerText(), /<img src=x/);
-    assert.equal(await p.page.locator('.col img').count(), 0);
-    assert.equal(await p.page.evaluate(() => [...document.querySelectorAll('.col b')].filter((b) => b.textContent === 'M').length), 0);
+    assert.equal(await p.page.locator('#win img').count(), 0);
+    const made = await p.page.evaluate(() => [...document.querySelectorAll('#win b, #win i')].filter((e) => e.textContent === 'M' || e.textContent === '1').length);
+    assert.equal(made, 0, 'elements made from stored text');
     assert.equal(await p.page.evaluate(() => window.__owned), undefined);
   });
+});
+
+test('a stored service date that is not a time: the page still starts, draws the panel without a service row and colours the shield', async () => {
+  for (const lastService of [9e15, 'abc']) {
+    await withPage({ cfg: { mode: 'cliente', order: '4521', vinculo: 'verificado', lastService, theme: 'dark', health: storedHealth() } }, async (p) => {
+      const total = await p.waitForScore();
+      assert.equal(await p.page.locator('.svc').count(), 0, String(lastService));
+      assert.equal(await p.page.locator('.nav-who').innerText(), 'Cliente de Vorquel · orden #4521 · v1.0.0');
+      assert.equal((await p.tray()).tip, `Vorquel Vardelo · Salud ${total}/100`);
+    });
+  }
+});
+
+test('pasted numbers keep their digits: the length limit applies after non-digits are dropped', async () => {
+  await withPage({}, async (p) => {
+    await p.chooseCustomer();
+    const cases = [
+      ['Número de orden', '0012-3456', '00123456'],
+      ['Número de orden', 'Orden N° 1234-5678-9', '12345678'],
+      ['Últimos 4 del DNI', '12.345.678', '1234'],
+      ['Últimos 4 del DNI', '5.678', '5678'],
+    ];
+    for (const [label, text, want] of cases) {
+      await p.paste(label, text);
+      assert.equal(await p.page.getByLabel(label).inputValue(), want, `${label} ← ${text}`);
+    }
+  });
+});
+
+test('the code of a screen ends with it: controls of the welcome and link screens do nothing on the home panel', async () => {
+  // Both ways off the first screens, then buttons such as a later screen might draw ("← Volver"
+  // on the settings screen), clicked on the home panel.
+  const ways = [
+    ['free use', (p) => p.useFree()],
+    [
+      'a test order',
+      async (p) => {
+        await p.chooseCustomer();
+        await p.back();
+        await p.chooseCustomer();
+        await p.typeOrder('99999');
+        await p.link();
+      },
+    ],
+  ];
+  const leftovers = ['data-act="back"', 'data-act="link"', 'data-act="free"', 'data-act="client"', 'data-door="free"', 'data-door="client"'];
+  for (const [way, leave] of ways) {
+    await withPage({}, async (p) => {
+      await leave(p);
+      await p.waitForScore();
+      await p.waitForGaugeToSettle();
+      for (const attrs of leftovers) {
+        const untouched = await p.page.evaluate((a) => {
+          const col = document.getElementById('col');
+          col.dataset.probe = '1';
+          col.insertAdjacentHTML('beforeend', `<button type="button" id="probe" ${a}>x</button>`);
+          document.getElementById('probe').click();
+          const now = document.getElementById('col');
+          document.getElementById('probe')?.remove();
+          return !!now && now.dataset.probe === '1';
+        }, attrs);
+        assert.equal(untouched, true, `${way}: a button with ${attrs} redrew or left the home panel`);
+        assert.equal(await p.currentScreen(), 'inicio');
+        assert.equal(await p.page.locator('#lk-order').count(), 0);
+      }
+    });
+  }
 });
 
 test('theme button, close button and the page scale', async () => {

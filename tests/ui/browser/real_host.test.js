@@ -8,6 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { spawn, spawnSync } from 'node:child_process';
 import { VardeloPage } from '../support/vardelo_page.js';
+import { createDemoBackend } from '../../../ui/js/demo.js';
 
 const BIN = process.env.KX_HOST_BIN || '';
 const haveBin = BIN && fs.existsSync(BIN);
@@ -87,6 +88,15 @@ after(async () => {
   await ended;
   clearTimeout(t);
   fs.rmSync(dataRoot, { recursive: true, force: true });
+});
+
+test('the demo back end answers the host facts with the fields the real host gives', { skip: !haveBin && 'host binary not built (KX_HOST_BIN)' }, async () => {
+  const demo = createDemoBackend({ storage: null, delayScale: 0 });
+  for (const cmd of ['app_info', 'boot_info', 'power_state']) {
+    const real = await invoke(cmd);
+    assert.ok(real && real.ok && typeof real.ok === 'object', `${cmd}: ${JSON.stringify(real)}`);
+    assert.deepEqual(Object.keys(await demo.call(cmd)).sort(), Object.keys(real.ok).sort(), cmd);
+  }
 });
 
 let page;

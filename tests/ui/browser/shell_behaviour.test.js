@@ -81,12 +81,57 @@ test('confirmBox answers with its two buttons only; toasts stack and go away', a
   });
 });
 
-test('a late answer redraws only the screen it belongs to', async () => {
+/** Marks what is on show, lets a late answer for `id` arrive, and tells whether it was redrawn. */
+function lateAnswerRedraws(p, id) {
+  return p.page.evaluate(async (screen) => {
+    const shell = await import('./js/shell.js');
+    const shown = () => document.querySelector('#col, #shell .door');
+    shown().dataset.probe = '1';
+    shell.rerenderIf(screen);
+    return shown().dataset.probe !== '1';
+  }, id);
+}
+
+test('a late answer redraws only the screen it belongs to, and never under the welcome or link screen', async () => {
   await withPage({ cfg: { mode: 'publico', theme: 'dark', health: sampleHealth() } }, async (p) => {
     await p.goTo('Optimizar');
-    await p.page.evaluate(() => import('./js/shell.js').then((shell) => shell.rerenderIf('inicio')));
+    assert.equal(await lateAnswerRedraws(p, 'inicio'), false, 'an answer for the home panel leaves Optimizar alone');
     assert.equal(await p.heading(), 'Optimizar');
-    assert.equal(await p.currentScreen(), 'optim');
+    assert.equal(await lateAnswerRedraws(p, 'optim'), true, 'an answer for the screen on show redraws it');
+    // The link screen opened from the settings covers the shell: nothing is drawn under it.
+    await p.page.evaluate(() => import('./js/screens/link.js').then((m) => m.activateView(true)));
+    assert.equal(await p.heading(), 'Vinculá tu equipo');
+    assert.equal(await lateAnswerRedraws(p, 'optim'), false, 'the link screen stays');
+    assert.equal(await p.heading(), 'Vinculá tu equipo');
+  });
+  await withPage({}, async (p) => {
+    assert.equal(await lateAnswerRedraws(p, 'inicio'), false, 'no mode yet: the welcome screen stays');
+    assert.equal(await p.isWelcome(), true);
+  });
+});
+
+test('confirmBox shows its title, text and button label as text; markup only when the caller marks it', async () => {
+  await withPage({ cfg: { mode: 'publico', theme: 'dark', health: sampleHealth() } }, async (p) => {
+    const evil = '<img src=x onerror="window.__owned=1">Spotify';
+    await p.page.evaluate((e) => import('./js/dialogs.js').then((d) => { d.confirmBox(`¿Cerrar ${e}?`, e, e, true); }), evil);
+    assert.equal(await p.page.locator('.modal h2').innerText(), `¿Cerrar ${evil}?`);
+    assert.equal(await p.page.locator('.modal p').innerText(), evil);
+    assert.equal(await p.page.locator('.modal [data-a="yes"]').innerText(), evil);
+    assert.equal(await p.page.locator('.modal img').count(), 0);
+    await p.page.getByRole('button', { name: 'Cancelar' }).click();
+
+    await p.page.evaluate(() =>
+      Promise.all([import('./js/dialogs.js'), import('./js/format.js')]).then(([d, f]) => {
+        d.confirmBox('Cerrar programas', f.markup('Se cierran <b>3</b> programas.'));
+      }),
+    );
+    assert.equal(await p.page.locator('.modal p b').innerText(), '3');
+    assert.equal(await p.page.locator('.modal p').innerText(), 'Se cierran 3 programas.');
+    await p.page.getByRole('button', { name: 'Cancelar' }).click();
+    // A look-alike object from outside (a script's JSON) is not markup.
+    await p.page.evaluate((e) => import('./js/dialogs.js').then((d) => { d.confirmBox('t', { html: e }); }), evil);
+    assert.equal(await p.page.locator('.modal img').count(), 0);
+    assert.equal(await p.page.evaluate(() => window.__owned), undefined);
   });
 });
 

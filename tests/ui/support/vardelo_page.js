@@ -114,6 +114,13 @@ export class VardeloPage {
     await this.page.getByLabel('Últimos 4 del DNI').fill('');
     await this.page.getByLabel('Últimos 4 del DNI').type(s);
   }
+  /** Puts `text` into the empty field at once, as a paste does (typing would go key by key). */
+  async paste(label, text) {
+    const f = this.page.getByLabel(label);
+    await f.fill('');
+    await f.focus();
+    await this.page.keyboard.insertText(text);
+  }
   link() {
     return this.page.getByRole('button', { name: 'Vincular' }).click();
   }

@@ -54,6 +54,21 @@ test('fmtDate writes day, short month and year the es-AR way; no date gives a da
   assert.doesNotMatch(s, /03|March/);
 });
 
+test('stored or outside values that are not a time give the no-value forms instead of throwing', () => {
+  // A settings document or a script answer may hold anything: a date past the calendar's end,
+  // a text, a boolean. The helpers answer as if no time were set.
+  const junk = [9e15, -9e15, 'abc', '', NaN, Infinity, true, {}, [], '2024-03-05'];
+  for (const t of junk) {
+    const what = JSON.stringify(t) ?? String(t);
+    assert.equal(fmtDate(t), '—', `fmtDate(${what})`);
+    assert.equal(agoText(t, NOW), '—', `agoText(${what})`);
+    assert.equal(daysAgo(t, NOW), null, `daysAgo(${what})`);
+  }
+  // The calendar's last day still formats, and a time written as digits is still a time.
+  assert.match(fmtDate(8.64e15), /275760$/);
+  assert.equal(daysAgo(String(NOW - 2 * DAY), NOW), 2);
+});
+
 test('cleanHw strips trademark marks and the CPU word', () => {
   const cases = [
     ['Intel(R) Core(TM) i5-1135G7 CPU', 'Intel Core i5-1135G7'],

@@ -149,7 +149,7 @@ test('results strip: only what applies, in order', () => {
 
 test('maintenance card footer and steps before any run', () => {
   assert.deepEqual(MAINT_STEPS.map((s) => s.idle), ['Revisa el estado de la PC', 'Libera temporales y caché', 'Revisa los programas que arrancan solos', 'Recalcula el puntaje']);
-  const cases = [[undefined, 'Tarda menos de un minuto'], [NOW - 3600000, 'Último: hoy'], [NOW - DAY, 'Último: ayer'], [NOW - 9 * DAY, 'Último: hace 9 días']];
+  const cases = [[undefined, 'Tarda menos de un minuto'], ['abc', 'Tarda menos de un minuto'], [9e15, 'Tarda menos de un minuto'], [NOW - 3600000, 'Último: hoy'], [NOW - DAY, 'Último: ayer'], [NOW - 9 * DAY, 'Último: hace 9 días']];
   for (const [lastMaint, want] of cases) assert.equal(maintFooter({ lastMaint }, NOW), want);
 });
 
@@ -173,4 +173,7 @@ test('freshness: a reading counts for ten minutes', () => {
   assert.equal(healthIsFresh({ at: NOW - 599999 }, NOW), true);
   assert.equal(healthIsFresh({ at: NOW - 600000 }, NOW), false);
   assert.equal(healthIsFresh({}, NOW), false);
+  // A reading dated ahead of now (the clock was wrong when it ran) is not fresh for ever.
+  assert.equal(healthIsFresh({ at: NOW + 60000 }, NOW), false);
+  assert.equal(healthIsFresh({ at: 'abc' }, NOW), false);
 });

@@ -70,6 +70,12 @@ test('confirmed link: the shop date wins, else today for a new order, else the s
     [{ lastService: stored, order: '100' }, '100', { valido: true }, stored, null],
     [{ lastService: stored, order: '100' }, '200', { valido: true, cliente: '' }, NOW, null],
     [{}, '100', { valido: true }, NOW, null],
+    // Dates that are not times, stored or sent by the shop, count as no date.
+    [{ lastService: 'abc', order: '100' }, '100', { valido: true }, NOW, null],
+    [{ lastService: 9e15, order: '100' }, '100', { valido: true }, NOW, null],
+    [{ lastService: stored, order: '100' }, '100', { valido: true, lastService: 'abc' }, stored, null],
+    [{ lastService: stored, order: '100' }, '100', { valido: true, lastService: 9e15 }, stored, null],
+    [{}, '100', { valido: true, lastService: String(NOW - 90 * DAY) }, NOW - 90 * DAY, null],
   ];
   for (const [cfg, order, reply, date, cliente] of cases) {
     cfg.dni4 = '9876';
@@ -91,6 +97,7 @@ test('provisional link keeps the digits for the re-check and the date of the sam
   assert.equal(same.dni4, '1234');
   const other = linkProvisional({ order: '4521', lastService: stored }, '7777', '1234', true, NOW);
   assert.equal(other.lastService, NOW);
+  assert.equal(linkProvisional({ order: '4521', lastService: 'abc' }, '4521', '1234', false, NOW).lastService, NOW);
   const first = linkProvisional({}, '7777', '1234', true, NOW);
   assert.equal(first.lastService, NOW);
   assert.equal(first.serviceHistory.length, 1);

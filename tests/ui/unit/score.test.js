@@ -174,6 +174,11 @@ test('Windows part: days since the last update, two less with a reboot pending',
     assert.equal(p.pts, pts, `${days} days, pending ${pending}`);
     if (detail) assert.equal(p.detail, detail);
   }
+  // An update date that is not a time is no date at all.
+  for (const lu of ['abc', 9e15, true]) {
+    const p = part(computeScore(reading({ lastUpdate: lu }), {}, NOW), 'windows');
+    assert.deepEqual([p.pts, p.detail], [7, 'Sin datos'], String(lu));
+  }
 });
 
 test('scoreLook by total, and the card texts that follow it', () => {
@@ -207,6 +212,19 @@ test('part colours and what needs fixing', () => {
 });
 
 const MONTH = 30.44 * DAY;
+
+test('a stored service date that is not a time gives no service state, and the shield follows the score', () => {
+  const health = reading();
+  for (const lastService of [9e15, 'abc', true, {}, [], NaN]) {
+    const cfg = { mode: 'cliente', order: '4521', lastService, health, junkLeft: 0 };
+    const what = JSON.stringify(lastService) ?? String(lastService);
+    assert.equal(serviceState(cfg, NOW), null, what);
+    assert.deepEqual(trayState(cfg, NOW), { color: 'green', tip: 'Vorquel Vardelo · Salud 100/100' }, what);
+  }
+  // A date kept as digits in a text still counts.
+  assert.equal(serviceState({ mode: 'cliente', lastService: String(NOW - 7 * MONTH) }, NOW).key, 'warn');
+  assert.match(serviceState({ mode: 'cliente', lastService: String(NOW - MONTH) }, NOW).text, /^Próximo service: \d+ .+ \d{4}\.$/);
+});
 
 test('serviceState at 6 and 12 months, and only for linked customers', () => {
   const cases = [

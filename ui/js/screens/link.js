@@ -28,13 +28,15 @@ export function linkView(shell) {
   const btn = L.busy
     ? '<button type="button" class="btn primary big wide" data-act="link" disabled><span class="spin xs" aria-hidden="true"></span>Verificando…</button>'
     : '<button type="button" class="btn primary big wide" data-act="link">Vincular</button>';
+  // No maxlength on the fields: the browser would cut a pasted "0012-3456" before the input
+  // handler drops the dash; the handler keeps the digits first, then the limit.
   shell.innerHTML = doorCard(`<h1>Vinculá tu equipo</h1>
 <p class="door-txt">Poné el número de orden de tu service en Vorquel y los últimos 4 números de tu DNI. Así confirmamos que es tuyo y te avisamos cuándo le toca el próximo.</p>
 <form class="link-form" novalidate>
 <label for="lk-order">Número de orden</label>
-<input id="lk-order" name="order" inputmode="numeric" maxlength="8" placeholder="0000" autocomplete="off" value="${esc(L.order)}"${L.busy ? ' disabled' : ''}>
+<input id="lk-order" name="order" inputmode="numeric" placeholder="0000" autocomplete="off" value="${esc(L.order)}"${L.busy ? ' disabled' : ''}>
 <label for="lk-dni">Últimos 4 del DNI</label>
-<input id="lk-dni" name="dni" class="masked" inputmode="numeric" maxlength="4" placeholder="••••" autocomplete="off" data-lpignore="true" value="${esc(L.dni)}"${L.busy ? ' disabled' : ''}>
+<input id="lk-dni" name="dni" class="masked" inputmode="numeric" placeholder="••••" autocomplete="off" data-lpignore="true" value="${esc(L.dni)}"${L.busy ? ' disabled' : ''}>
 <p class="err" id="lk-err" role="alert">${esc(L.error)}</p>
 ${btn}
 </form>
