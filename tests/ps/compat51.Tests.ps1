@@ -111,9 +111,12 @@ Describe 'Shipped scripts pass the 5.1 gate' {
     $tokens = $null; $errors = $null
     $ast = [System.Management.Automation.Language.Parser]::ParseInput((Get-KxShippedText -Name $name), [ref]$tokens, [ref]$errors)
     foreach ($s in @(Get-KxAddTypeSources $ast)) {
-      $dll = Join-Path $TestDrive ("$name-" + [guid]::NewGuid().ToString('N') + '.dll')
-      if ($s.Kind -eq 'TypeDefinition') { Add-Type -TypeDefinition $s.Source -OutputAssembly $dll -OutputType Library }
-      else { Add-Type -Namespace $s.Namespace -Name $s.Name -MemberDefinition $s.Source -OutputAssembly $dll -OutputType Library }
+      $id = [guid]::NewGuid().ToString('N')
+      $dll = Join-Path $TestDrive "$name-$id.dll"
+      # A namespace of its own: Add-Type refuses a type name that an earlier test's run of the script
+      # already loaded into this process.
+      if ($s.Kind -eq 'TypeDefinition') { Add-Type -TypeDefinition "namespace KxCompile$id {`n$($s.Source)`n}" -OutputAssembly $dll -OutputType Library }
+      else { Add-Type -Namespace ((@("KxCompile$id", $s.Namespace) | Where-Object { $_ }) -join '.') -Name $s.Name -MemberDefinition $s.Source -OutputAssembly $dll -OutputType Library }
       Test-Path $dll | Should -BeTrue
     }
   }
