@@ -20,8 +20,9 @@ function Get-KxShippedText([string]$Name, [string]$Body) {
 # Runs prelude + body in this session (so Pester mocks apply) with KX_ARGS set, and keeps everything the
 # script prints anywhere: the pipeline and the error, warning, verbose, debug and information streams
 # (Write-Host among them), what is sent to the host with Out-Host or Out-Default, and the process's
-# own stdout and stderr. On Windows each of these ends up in the output the host
-# reads, so stdout must hold the one result and nothing else may appear.
+# own stdout and stderr. On Windows these reach the process's stdout or stderr beside the result the
+# host reads, so stdout must hold the one result and nothing else may appear. Not seen: direct calls
+# of $Host.UI, which no script makes.
 # Json is the parsed result; Raw the exact stdout text; Escaped the error that left the script, if
 # any; Stray one line per unwanted output.
 function Invoke-KxScriptCapture {
