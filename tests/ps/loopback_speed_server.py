@@ -16,6 +16,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlparse
 
 CHUNK = 65536
+# Uploads are read in larger pieces: reading costs Python more per call than writing.
+UP_CHUNK = 262144
 FILLER = bytes(range(256)) * (CHUNK // 256)
 STOP = threading.Event()
 
@@ -75,7 +77,9 @@ def reset(cfg):
         }
         CONFIG.update(cfg or {})
         STATS = {'ping': 0, 'down': 0, 'up': 0, 'upOk': 0, 'web': 0, 'downBytes': 0, 'upBytes': 0, 'agents': [],
-                 'downActive': 0, 'downMaxActive': 0, 'upActive': 0, 'upMaxActive': 0}
+                 'downActive': 0, 'downMaxActive': 0, 'upActive': 0, 'upMaxActive': 0,
+                 # first and last moment bytes moved, in seconds on the server's clock: what the link delivered
+                 'downFirst': None, 'downLast': None, 'upFirst': None, 'upLast': None}
     DOWN.set(CONFIG['downMbps'] * 1e6)
     UP.set(CONFIG['upMbps'] * 1e6)
 
@@ -83,6 +87,15 @@ def reset(cfg):
 def count(key, n=1):
     with STATE_LOCK:
         STATS[key] += n
+
+
+def moved(direction, n):
+    now = time.monotonic()
+    with STATE_LOCK:
+        STATS[direction + 'Bytes'] += n
+        if STATS[direction + 'First'] is None:
+            STATS[direction + 'First'] = now
+        STATS[direction + 'Last'] = now
 
 
 class Active:
@@ -194,7 +207,7 @@ class Handler(BaseHTTPRequestHandler):
                     DOWN.take(piece)
                 self.wfile.write(FILLER[:piece])
                 left -= piece
-                count('downBytes', piece)
+                moved('down', piece)
         except (BrokenPipeError, ConnectionResetError, OSError):
             self.close_connection = True
 
@@ -204,17 +217,22 @@ class Handler(BaseHTTPRequestHandler):
         if mode == 'reset':
             return self.reset_connection()
         left = length
+        # readinto a buffer of our own: allocating each piece would cap the rate this server can take.
+        buf = memoryview(bytearray(UP_CHUNK))
         try:
             while left > 0:
-                piece = min(CHUNK, left)
+                piece = min(UP_CHUNK, left)
                 if mode == 'ok':
                     UP.take(piece)
-                data = self.rfile.read(piece)
-                if not data:
-                    self.close_connection = True
-                    return
-                left -= len(data)
-                count('upBytes', len(data))
+                got = 0
+                while got < piece:
+                    n = self.rfile.readinto(buf[got:piece])
+                    if not n:
+                        self.close_connection = True
+                        return
+                    got += n
+                left -= piece
+                moved('up', piece)
         except (BrokenPipeError, ConnectionResetError, OSError):
             self.close_connection = True
             return
