@@ -71,6 +71,13 @@ const STARTUP = [
   ['HKCU_Run', 'user', 'GoogleDriveFS', 'Google Drive', 'Google LLC', 'C:\\Program Files\\Google\\Drive File Stream\\GoogleDriveFS.exe', 'alto', false],
 ];
 
+// Startup entries whose program file is gone, and one whose approval key a policy has locked, so
+// that the startup screen meets "no encontrado" and a failed change.
+const STARTUP_MISSING = new Set(['HKLM_Run|iTunesHelper']);
+const STARTUP_LOCKED = 'HKCU_Run|GoogleDriveFS';
+// A 1×1 PNG: the screens show a program's icon when the script found one.
+const DEMO_ICON = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+
 const PROCS = [
   ['chrome', 'Google Chrome', 1610612736, 6.4, 23, false],
   ['msedgewebview2', 'Microsoft Edge WebView2', 412316860, 1.1, 7, true],
@@ -95,6 +102,11 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
     startup: new Map(STARTUP.map((s) => [`${s[0]}|${s[2]}`, s[7]])),
     storageSense: false,
     dnsOn: false,
+    // Programs closed in the demo leave its list of programs in use.
+    closed: new Set(),
+    // Set by tests: elevated runs answer as a declined permission prompt; these scripts reject.
+    declineElevation: false,
+    reject: new Set(),
     calls: [],
   };
 
@@ -117,8 +129,8 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
 
   function startupItems() {
     return STARTUP.map(([loc, scope, name, label, company, exe, impact]) => ({
-      id: `${loc}|${name}`, loc, scope, name, label, company, exe, exists: true,
-      enabled: st.startup.get(`${loc}|${name}`), impact, icon: null,
+      id: `${loc}|${name}`, loc, scope, name, label, company: STARTUP_MISSING.has(`${loc}|${name}`) ? null : company, exe,
+      exists: !STARTUP_MISSING.has(`${loc}|${name}`), enabled: st.startup.get(`${loc}|${name}`), impact, icon: name === 'Discord' ? DEMO_ICON : null,
     }));
   }
 
@@ -164,6 +176,7 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
           results: (Array.isArray(a.changes) ? a.changes : []).map((c) => {
             const id = `${c.loc}|${c.name}`;
             if (!st.startup.has(id)) return { id, ok: false, error: 'ubicación desconocida' };
+            if (id === STARTUP_LOCKED) return { id, ok: false, error: 'No se permite el acceso al Registro solicitado.' };
             st.startup.set(id, !!c.enable);
             return { id, ok: true, enabled: !!c.enable };
           }),
@@ -193,7 +206,7 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
       case 'procs':
         return {
           ok: true,
-          items: PROCS.map(([pname, label, mem, cpu, count, system]) => ({ name: pname, label, mem, cpu, count, system, icon: null })),
+          items: PROCS.filter(([pname]) => !st.closed.has(pname)).map(([pname, label, mem, cpu, count, system]) => ({ name: pname, label, mem, cpu, count, system, icon: pname === 'chrome' ? DEMO_ICON : null })),
           ramTotal: 8 * GiB,
           ramUsed: Math.round(8 * GiB * 0.74),
           cpuTotal: 17,
@@ -202,7 +215,12 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
         if (/^(explorer|svchost|system|msedgewebview2)$/i.test(String(a.name ?? '')) || !a.name) {
           return { ok: false, error: 'No se puede cerrar este proceso.' };
         }
-        return { ok: true, remaining: a.force ? 0 : /spotify|discord|teams/i.test(a.name) ? 1 : 0 };
+        {
+          // Programs that hide next to the clock survive the polite close.
+          const remaining = a.force ? 0 : /spotify|discord|teams/i.test(a.name) ? 1 : 0;
+          if (!remaining) st.closed.add(String(a.name));
+          return { ok: true, remaining };
+        }
       case 'optimize':
         if (a.on) {
           return { ok: true, backup: { values: [], powerScheme: '381b4222-f694-41f0-9685-ff5bb260df2e', at: t } };
@@ -293,6 +311,8 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
     switch (cmd) {
       case 'ps':
       case 'ps_admin':
+        if (st.reject.has(args.name)) throw new Error('el script no respondió');
+        if (cmd === 'ps_admin' && st.declineElevation) return { ok: false, cancelled: true };
         return script(String(args.name ?? ''), args.args && typeof args.args === 'object' ? args.args : {});
       case 'config_get':
         return loadCfg();

@@ -7,6 +7,8 @@
 
 import * as home from './screens/home.js';
 import * as upcoming from './screens/upcoming.js';
+import * as startupPrograms from './screens/startup_programs.js';
+import * as runningPrograms from './screens/running_programs.js';
 
 /** The navigation list: screens and group headers; the foot entry stands apart at the bottom. */
 export const NAV = Object.freeze([
@@ -14,12 +16,12 @@ export const NAV = Object.freeze([
   { header: 'Mejorar' },
   { id: 'optim', label: 'Optimizar', screen: upcoming },
   { id: 'limpieza', label: 'Liberar espacio', screen: upcoming },
-  { id: 'arranque', label: 'Programas al iniciar', screen: upcoming },
+  { id: 'arranque', label: 'Programas al iniciar', screen: startupPrograms },
   { id: 'anuncios', label: 'Bloquear anuncios', screen: upcoming },
   { header: 'Revisar' },
   { id: 'salud', label: 'Salud', screen: upcoming },
   { id: 'velocidad', label: 'Velocidad de internet', screen: upcoming },
-  { id: 'procesos', label: 'En uso ahora', screen: upcoming },
+  { id: 'procesos', label: 'En uso ahora', screen: runningPrograms },
   { id: 'equipo', label: 'Mi equipo', screen: upcoming },
 ]);
 export const NAV_FOOT = Object.freeze({ id: 'ayuda', label: 'Ayuda y ajustes', screen: upcoming });
