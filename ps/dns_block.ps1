@@ -57,11 +57,11 @@ function Send-KxDnsQuery($server, $name) {
   } catch {} finally { if ($u) { $u.Close() } }
 }
 function Measure-KxDns($server, $name) { $r = Send-KxDnsQuery $server $name; if ($r) { $r[0] } }
-# Does a well-known name get an address through AdGuard on this network (no error code, an answer)?
+# Does a well-known name get an answer record through AdGuard on this network?
 function Test-KxResolves {
   foreach ($s in $KX_AG4) {
     $r = Send-KxDnsQuery $s $KX_SEARCH
-    if ($r -and ($r[1][3] -band 15) -eq 0 -and ($r[1][6] -bor $r[1][7])) { return $true }
+    if ($r -and ($r[1][6] -bor $r[1][7])) { return $true }
   }
   $false
 }

@@ -617,6 +617,15 @@ Describe 'dns_block on and off' {
     Get-KxServers $global:KxAdapters[1] '' | Should -BeExactly '192.168.0.53'
   }
 
+  It 'off finds an entry by the adapter''s GUID, not by its name' {
+    $global:KxAdapters = @((New-KxAdapter 'Ethernet' 3 -V4 '94.140.14.14'), (New-KxAdapter 'Wi-Fi' 5 -V4 '94.140.14.14'))
+    $bk = @(@{ guid = $global:KxAdapters[1].InterfaceGuid; name = 'Ethernet'; v4 = '10.0.0.1'; v6 = '' })
+    $j = (Invoke-KxScript -Name dns_block -Arguments @{ mode = 'off'; backup = $bk }).Json
+    $j.restored | Should -Be @('Ethernet', 'Wi-Fi')
+    Get-KxServers $global:KxAdapters[0] '' | Should -BeExactly ''
+    Get-KxServers $global:KxAdapters[1] '' | Should -BeExactly '10.0.0.1'
+  }
+
   It 'off with an entry whose servers are cut short sets what it holds' {
     $global:KxAdapters = @(New-KxAdapter 'Ethernet' 3 -V4 '94.140.14.14,94.140.15.15')
     $g = $global:KxAdapters[0].InterfaceGuid
