@@ -125,8 +125,7 @@ test('six heavy programs list four labels and "…"; "Apagar los recomendados" s
       await s.recommendation(),
       '6 programas pesados arrancan solo\nAdobe Acrobat Synchronizer, Discord, Microsoft OneDrive, Microsoft Teams…. Abrilos vos cuando los necesites.',
     );
-    const rows = await s.startupRows();
-    assert.deepEqual(rows.slice(0, 6).map((r) => r.split('\n')[0].replace(/\s+pesado$/, '')), ['Adobe Acrobat Synchronizer', 'Discord', 'Microsoft OneDrive', 'Microsoft Teams', 'Spotify', 'WhatsApp']);
+    assert.deepEqual((await s.startupLabels()).slice(0, 6), ['Adobe Acrobat Synchronizer', 'Discord', 'Microsoft OneDrive', 'Microsoft Teams', 'Spotify', 'WhatsApp']);
     await vp.page.getByRole('button', { name: 'Apagar los recomendados' }).click();
     await vp.waitForToast('Listo. 5 programas menos al iniciar.');
     assert.equal(await s.pendingCard().locator('b').innerText(), '1 cambio necesita permiso de Windows');

@@ -15,6 +15,10 @@ export class ProgramsScreens {
   startupRows() {
     return this.page.locator('.su-list .rows li .su-name').allInnerTexts();
   }
+  /** Labels of the rows, top to bottom. */
+  startupLabels() {
+    return this.page.locator('.su-list .rows li .switch').evaluateAll((els) => els.map((e) => e.getAttribute('aria-label')));
+  }
   /** The switch of a program, by its label (its accessible name). */
   switchOf(label) {
     return this.page.getByRole('switch', { name: label, exact: true });

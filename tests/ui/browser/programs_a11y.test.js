@@ -1,0 +1,70 @@
+// The two program screens in each of their states and both themes: no serious or critical
+// accessibility finding, and a screenshot of each state kept under artifacts/.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startStaticServer } from '../support/static_server.js';
+import { VardeloPage, UI_DIR } from '../support/vardelo_page.js';
+import { ProgramsScreens } from '../support/programs_page.js';
+import { sampleHealth, DAY } from '../support/fixtures.js';
+
+let server;
+before(async () => {
+  server = await startStaticServer(UI_DIR);
+});
+after(() => server.close());
+
+async function check(vp, name, theme) {
+  assert.equal(await vp.theme(), theme);
+  await vp.screenshot(`${name}-${theme}`);
+  assert.deepEqual(await vp.axeViolations(), [], name);
+}
+
+for (const theme of ['dark', 'light']) {
+  const cfg = {
+    theme,
+    mode: 'publico',
+    health: sampleHealth(),
+    bootHistory: [{ at: Date.now() - DAY, sec: 39, boot: 1 }],
+    bootBaseline: 52,
+  };
+
+  test(`program screens while reading, ${theme} theme`, async () => {
+    const vp = await VardeloPage.open(`${server.url}/`, { cfg: { ...cfg, bootHistory: [] }, speed: 50 });
+    try {
+      await vp.goTo('Programas al iniciar');
+      await vp.page.locator('.su-wait').waitFor();
+      await check(vp, 'arranque-reading', theme);
+      await vp.goTo('En uso ahora');
+      await vp.page.locator('.pr-wait').waitFor();
+      await check(vp, 'procesos-measuring', theme);
+      assert.deepEqual(vp.errors, []);
+    } finally {
+      await vp.close();
+    }
+  });
+
+  test(`program screens with their lists and dialogs, ${theme} theme`, async () => {
+    const vp = await VardeloPage.open(`${server.url}/`, { cfg });
+    const s = new ProgramsScreens(vp);
+    try {
+      await s.openStartup();
+      await check(vp, 'arranque-list', theme);
+      await s.flip('Zoom');
+      await s.pendingCard().waitFor();
+      await check(vp, 'arranque-pending', theme);
+
+      await s.openRunning();
+      await check(vp, 'procesos-live', theme);
+      await s.closeButton('Spotify').click();
+      await vp.page.locator('.modal').waitFor();
+      await check(vp, 'procesos-confirm', theme);
+      await s.answerDialog(true);
+      await vp.page.locator('.modal h2', { hasText: 'sigue abierto' }).waitFor();
+      await check(vp, 'procesos-force', theme);
+      await s.answerDialog(false);
+      assert.deepEqual(vp.errors, []);
+    } finally {
+      await vp.close();
+    }
+  });
+}
