@@ -47,12 +47,16 @@ const JUNK = [
   ['browsers', 'Caché de navegadores', false, 1143210987, 9876],
   ['crash', 'Informes de errores', false, 52428800, 12],
   ['dx', 'Caché de gráficos', false, 134217728, 240],
-  ['wintemp', 'Temporales de Windows', true, 0, 0],
-  ['wu', 'Descargas de Windows Update', true, 0, 0],
+  // Windows' own folders: what lies there, which a scan without permission cannot measure.
+  ['wintemp', 'Temporales de Windows', true, 268435456, 410],
+  ['wu', 'Descargas de Windows Update', true, 1342177280, 96],
   ['deliv', 'Optimización de distribución', true, 0, 0],
-  ['syswer', 'Informes de errores de Windows', true, 0, 0],
+  ['syswer', 'Informes de errores de Windows', true, 10485760, 4],
   ['recycle', 'Papelera de reciclaje', false, 318767104, 57],
 ];
+
+// A large file that another program holds open: the Recycle Bin move fails for it.
+const LOCKED_FILE = 'C:\\Users\\usuario\\Documents\\Curso Excel.mkv';
 
 const STARTUP = [
   ['HKCU_Run', 'user', 'Discord', 'Discord', 'Discord Inc.', 'C:\\Users\\usuario\\AppData\\Local\\Discord\\Update.exe', 'alto', true],
@@ -101,6 +105,10 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
     junk: new Map(JUNK.map((j) => [j[0], { bytes: j[3], files: j[4] }])),
     startup: new Map(STARTUP.map((s) => [`${s[0]}|${s[2]}`, s[7]])),
     storageSense: false,
+    // Large files sent to the Recycle Bin leave the search; LOCKED_FILE never moves (open elsewhere).
+    binned: new Set(),
+    // Set by tests: the junk scan reports an update waiting for a restart.
+    rebootPending: false,
     dnsOn: false,
     // Programs closed in the demo leave its list of programs in use.
     closed: new Set(),
@@ -147,9 +155,9 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
       case 'junk_scan':
         return {
           ok: true,
-          cats: JUNK.map(([id, label, admin]) => ({ id, label, admin, bytes: st.junk.get(id).bytes, files: st.junk.get(id).files, partial: admin })),
+          cats: JUNK.map(([id, label, admin]) => ({ id, label, admin, bytes: admin ? 0 : st.junk.get(id).bytes, files: admin ? 0 : st.junk.get(id).files, partial: admin })),
           browsersOpen: ['chrome'],
-          rebootPending: false,
+          rebootPending: st.rebootPending,
         };
       case 'junk_clean':
       case 'junk_clean_admin': {
@@ -181,8 +189,8 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
             return { id, ok: true, enabled: !!c.enable };
           }),
         };
-      case 'bigfiles':
-        return {
+      case 'bigfiles': {
+        const r = {
           ok: true,
           oldDays: 90,
           big: [
@@ -196,9 +204,27 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
             { path: 'C:\\Users\\usuario\\Downloads\\factura_marzo.pdf', name: 'factura_marzo.pdf', folder: 'Descargas', bytes: 6291456, modified: t - 95 * DAY, ext: '.pdf' },
           ],
         };
+        r.big = r.big.filter((f) => !st.binned.has(f.path));
+        r.oldDownloads = r.oldDownloads.filter((f) => !st.binned.has(f.path));
+        return r;
+      }
       case 'recycle': {
-        const paths = Array.isArray(a.paths) ? a.paths : [];
-        return { ok: true, done: paths, failed: [], bytes: paths.length * 734003200 };
+        const found = script('bigfiles');
+        const known = new Map([...found.big, ...found.oldDownloads].map((f) => [f.path, f.bytes]));
+        const done = [];
+        const failed = [];
+        let bytes = 0;
+        for (const p of Array.isArray(a.paths) ? a.paths : []) {
+          if (typeof p === 'string' && known.has(p) && p !== LOCKED_FILE) {
+            done.push(p);
+            bytes += known.get(p);
+            st.binned.add(p);
+          } else failed.push(p);
+        }
+        // What was moved now waits in the Recycle Bin, so the next junk scan finds it there.
+        const bin = st.junk.get('recycle');
+        st.junk.set('recycle', { bytes: bin.bytes + bytes, files: bin.files + done.length });
+        return { ok: true, done, failed, bytes };
       }
       case 'storagesense':
         if (typeof a.enable === 'boolean') st.storageSense = a.enable;

@@ -9,13 +9,14 @@ import * as home from './screens/home.js';
 import * as upcoming from './screens/upcoming.js';
 import * as startupPrograms from './screens/startup_programs.js';
 import * as runningPrograms from './screens/running_programs.js';
+import * as freeSpace from './screens/free_space.js';
 
 /** The navigation list: screens and group headers; the foot entry stands apart at the bottom. */
 export const NAV = Object.freeze([
   { id: 'inicio', label: 'Inicio', screen: home },
   { header: 'Mejorar' },
   { id: 'optim', label: 'Optimizar', screen: upcoming },
-  { id: 'limpieza', label: 'Liberar espacio', screen: upcoming },
+  { id: 'limpieza', label: 'Liberar espacio', screen: freeSpace },
   { id: 'arranque', label: 'Programas al iniciar', screen: startupPrograms },
   { id: 'anuncios', label: 'Bloquear anuncios', screen: upcoming },
   { header: 'Revisar' },
