@@ -33,8 +33,9 @@ $bin = Measure-KxBin
 $cats.Add([ordered]@{ id = 'recycle'; label = 'Papelera de reciclaje'; admin = $false; bytes = $bin.bytes; files = $bin.files; partial = $false })
 
 # A running browser keeps its cache files open, so they stay; the page suggests closing it.
+# One look at the process list: each look walks every process of the machine.
+$names = @('chrome', 'msedge', 'brave', 'vivaldi', 'opera', 'firefox')
+$running = @(Get-Process -Name $names -ErrorAction SilentlyContinue | ForEach-Object { [string]$_.Name })
 $open = New-Object System.Collections.Generic.List[string]
-foreach ($n in @('chrome', 'msedge', 'brave', 'vivaldi', 'opera', 'firefox')) {
-  if (@(Get-Process -Name $n -ErrorAction SilentlyContinue).Count -gt 0) { $open.Add($n) }
-}
+foreach ($n in $names) { if ($running -contains $n) { $open.Add($n) } }
 Out-Json @{ ok = $true; cats = $cats.ToArray(); browsersOpen = $open.ToArray(); rebootPending = [bool]$pending }

@@ -184,10 +184,16 @@ Describe 'junk_scan' {
   }
 
   It 'lists the running browsers in their fixed order' {
-    Mock Get-Process { [pscustomobject]@{ Name = $Name; Id = 1 }; [pscustomobject]@{ Name = $Name; Id = 2 } } -ParameterFilter { $Name -in @('firefox', 'chrome', 'msedge') }
+    # Two Firefox processes, Chrome and Edge, and a program whose name only contains a browser's.
+    Mock Get-Process {
+      $all = @('firefox', 'chrome', 'firefox', 'msedge', 'chromedriver')
+      $i = 0
+      foreach ($p in $all) { $i++; if (@($Name) -contains $p) { [pscustomobject]@{ Name = $p; Id = $i } } }
+    }
     $r = Invoke-KxScript -Name junk_scan
     , $r.Json.browsersOpen | Should -BeOfType [object[]]
     $r.Json.browsersOpen | Should -Be @('chrome', 'msedge', 'firefox')
+    Should -Invoke Get-Process -Exactly 1
     $one = Invoke-KxScript -Name junk_scan -Arguments @{}
     , $one.Json.browsersOpen | Should -BeOfType [object[]]
   }
