@@ -28,25 +28,31 @@ for (const theme of ['dark', 'light']) {
     bootBaseline: 52,
   };
 
-  test(`program screens while reading, ${theme} theme`, async () => {
-    const vp = await VardeloPage.open(`${server.url}/`, { cfg: { ...cfg, bootHistory: [] }, speed: 50 });
-    try {
-      await vp.goTo('Programas al iniciar');
-      await vp.page.locator('.su-wait').waitFor();
-      await check(vp, 'arranque-reading', theme);
-      await vp.goTo('En uso ahora');
-      await vp.page.locator('.pr-wait').waitFor();
-      await check(vp, 'procesos-measuring', theme);
-      assert.deepEqual(vp.errors, []);
-    } finally {
-      await vp.close();
-    }
-  });
-
-  test(`program screens with their lists and dialogs, ${theme} theme`, async () => {
+  test(`program screens in each state, ${theme} theme`, async () => {
     const vp = await VardeloPage.open(`${server.url}/`, { cfg });
     const s = new ProgramsScreens(vp);
     try {
+      await s.hold('startup_list');
+      await s.hold('procs');
+      await s.editCfg((c) => {
+        c.saved = c.bootHistory;
+        c.bootHistory = [];
+        c.autostart = false;
+      });
+      await s.goTo('Programas al iniciar', 'arranque');
+      await vp.page.locator('.su-wait').waitFor();
+      await check(vp, 'arranque-reading', theme);
+      await s.goTo('En uso ahora', 'procesos');
+      await vp.page.locator('.pr-wait').waitFor();
+      await check(vp, 'procesos-measuring', theme);
+      await s.release('startup_list');
+      await s.release('procs');
+      await s.editCfg((c) => {
+        c.bootHistory = c.saved;
+        delete c.saved;
+        delete c.autostart;
+      });
+
       await s.openStartup();
       await check(vp, 'arranque-list', theme);
       await s.flip('Zoom');
@@ -55,7 +61,7 @@ for (const theme of ['dark', 'light']) {
 
       await s.openRunning();
       await check(vp, 'procesos-live', theme);
-      await s.closeButton('Spotify').click();
+      await s.askClose('Spotify');
       await vp.page.locator('.modal').waitFor();
       await check(vp, 'procesos-confirm', theme);
       await s.answerDialog(true);

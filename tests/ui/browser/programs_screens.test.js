@@ -64,7 +64,7 @@ test('the first effective change fixes bootBaseline; later ones never move it', 
     await vp.page.waitForFunction(() => document.getElementById('su-count').textContent === '7 de 14');
     await vp.page.waitForFunction(() => JSON.parse(localStorage.getItem('kx-demo')).stats.startupDisabled === 2);
     assert.equal((await vp.stored()).bootBaseline, 48);
-    await vp.goTo('Inicio');
+    await s.goTo('Inicio', 'inicio');
     await s.openStartup();
     assert.match(await s.bootCard(), /31 segundos/);
     assert.match(await s.bootCard(), /Antes de tus cambios: 48 s → ahora 31 s/);
@@ -167,7 +167,7 @@ test('a program named like markup is shown as text in both lists and in the dial
     await s.openRunning();
     assert.deepEqual(await s.runningLabels(), [XSS]);
     assert.equal(await vp.page.locator('.pr-list .row-txt span').innerText(), `${XSS}.exe · 3 procesos`);
-    await s.closeButton(XSS).click();
+    await s.askClose(XSS);
     assert.equal(await s.dialogTitle(), `¿Cerrar ${XSS}?`);
     assert.equal(await vp.page.locator('#win img[src="x"]').count(), 0, 'no element was made from a name');
     await s.answerDialog(false);
@@ -182,7 +182,7 @@ test('closing: polite first, force offered for a program that hides by the clock
     assert.equal(await s.closeButton('Explorador de Windows').count(), 0, 'Windows programs offer no close');
 
     // Declining the forced close leaves the program open.
-    await s.closeButton('Spotify').click();
+    await s.askClose('Spotify');
     assert.equal(await s.dialogTitle(), '¿Cerrar Spotify?');
     await s.answerDialog(true);
     await vp.page.locator('.modal h2', { hasText: 'Spotify sigue abierto' }).waitFor();
@@ -192,7 +192,7 @@ test('closing: polite first, force offered for a program that hides by the clock
     assert.ok((await s.runningLabels()).includes('Spotify'));
 
     // Accepting it closes it.
-    await s.closeButton('Discord').click();
+    await s.askClose('Discord');
     await s.answerDialog(true);
     await vp.page.locator('.modal h2', { hasText: 'Discord sigue abierto' }).waitFor();
     await s.answerDialog(true);
@@ -204,7 +204,7 @@ test('closing: polite first, force offered for a program that hides by the clock
 
     // The script's refusal is the toast.
     await s.answer('proc_close', { ok: false, error: 'No se puede cerrar este proceso.' });
-    await s.closeButton('Microsoft Word').click();
+    await s.askClose('Microsoft Word');
     await s.answerDialog(true);
     await vp.waitForToast('No se puede cerrar este proceso.');
   });
@@ -226,10 +226,10 @@ test('the refresh loop reads every 5 s, pauses while the window is hidden, and n
     await vp.page.waitForTimeout(600);
 
     // Under the question the readings go on, but the rows stay the same elements.
+    await s.askClose('Microsoft Word');
     await vp.page.locator('.pr-list').evaluate((el) => {
       el.dataset.mark = 'kept';
     });
-    await s.closeButton('Microsoft Word').click();
     const n = await s.scriptCalls('procs');
     await vp.page.waitForFunction((k) => window.kxDemo.state.calls.filter((c) => c === 'ps:procs').length > k, n, { timeout: 8000 });
     await vp.page.waitForTimeout(300);
@@ -242,9 +242,26 @@ test('the refresh loop reads every 5 s, pauses while the window is hidden, and n
     await vp.page.waitForFunction((k) => window.kxDemo.state.calls.filter((c) => c === 'ps:procs').length > k, m, { timeout: 8000 });
     await vp.page.waitForTimeout(300);
     assert.ok((await s.runningLabels()).includes('Google Chrome'));
-    await vp.goTo('Inicio');
+    await s.goTo('Inicio', 'inicio');
     const left = await s.scriptCalls('procs');
     await vp.page.waitForTimeout(5600);
     assert.equal(await s.scriptCalls('procs'), left);
+  });
+});
+
+test('an empty list congratulates; an unreadable one says so, and "Actualizar" reads again', async () => {
+  await withScreens(cfgWith(), async (s, vp) => {
+    await vp.page.evaluate(() => window.kxDemo.state.reject.add('startup_list'));
+    await s.goTo('Programas al iniciar', 'arranque');
+    const list = vp.page.locator('.su-empty');
+    await list.waitFor();
+    assert.equal(await list.innerText(), 'No se pudo leer la lista de programas: el script no respondió');
+    assert.equal(await s.count(), '0 de 0');
+
+    await vp.page.evaluate(() => window.kxDemo.state.reject.delete('startup_list'));
+    await s.answer('startup_list', { ok: true });
+    await vp.page.getByRole('button', { name: 'Actualizar' }).click();
+    await vp.page.locator('.su-empty', { hasText: 'No hay programas que arranquen solos. ¡Excelente!' }).waitFor();
+    assert.equal(await vp.page.locator('.su-recs').count(), 0);
   });
 });

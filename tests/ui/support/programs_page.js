@@ -7,9 +7,29 @@ export class ProgramsScreens {
     this.page = vp.page;
   }
 
+  /**
+   * A click while "En uso ahora" rebuilds the window can press on one element and release on its
+   * replacement, and then it clicks nothing: try again until it took.
+   */
+  async clickUntil(locator, done) {
+    for (let i = 0; ; i += 1) {
+      await locator.click();
+      try {
+        await done();
+        return;
+      } catch (e) {
+        if (i >= 4) throw e;
+      }
+    }
+  }
+  goTo(label, id) {
+    return this.clickUntil(this.page.locator('nav.nav').getByRole('button', { name: label, exact: true }), () =>
+      this.page.waitForFunction((want) => document.querySelector(`.nav-item[aria-current="page"][data-go="${want}"]`), id, { timeout: 2000 }));
+  }
+
   // ---- Programas al iniciar
   async openStartup() {
-    await this.vp.goTo('Programas al iniciar');
+    await this.goTo('Programas al iniciar', 'arranque');
     await this.page.locator('.su-list .rows').waitFor();
   }
   startupRows() {
@@ -47,11 +67,15 @@ export class ProgramsScreens {
 
   // ---- En uso ahora
   async openRunning() {
-    await this.vp.goTo('En uso ahora');
+    await this.goTo('En uso ahora', 'procesos');
     await this.page.locator('.pr-list .rows').waitFor();
   }
   runningLabels() {
     return this.page.locator('.pr-list .rows li .row-txt b').allInnerTexts();
+  }
+  /** Presses "Cerrar" on a program's row until its question is up. */
+  askClose(label) {
+    return this.clickUntil(this.closeButton(label), () => this.page.locator('.modal').waitFor({ timeout: 5000 }));
   }
   closeButton(label) {
     return this.page.getByRole('button', { name: `Cerrar ${label}`, exact: true });
@@ -83,6 +107,23 @@ export class ProgramsScreens {
       },
       { script, result },
     );
+  }
+  /** Holds every answer of `script` back until `release()`: the screen stays in its reading state. */
+  hold(script) {
+    return this.page.evaluate((name) => {
+      const d = window.kxDemo;
+      const call = d.call.bind(d);
+      let open;
+      const gate = new Promise((r) => {
+        open = r;
+      });
+      window.kxRelease = window.kxRelease || {};
+      window.kxRelease[name] = open;
+      d.call = (cmd, args = {}) => ((cmd === 'ps' || cmd === 'ps_admin') && args.name === name ? gate.then(() => call(cmd, args)) : call(cmd, args));
+    }, script);
+  }
+  release(script) {
+    return this.page.evaluate((name) => window.kxRelease[name](), script);
   }
   /** Plays a hidden or minimized window (or a visible one again). */
   setHidden(hidden) {
