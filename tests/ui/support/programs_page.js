@@ -62,7 +62,7 @@ export class ProgramsScreens {
     return this.page.locator('.su-card').first().innerText();
   }
   apply() {
-    return this.page.getByRole('button', { name: /Aplicar/ }).click();
+    return this.page.getByRole('button', { name: 'Aplicar', exact: true }).click();
   }
 
   // ---- En uso ahora

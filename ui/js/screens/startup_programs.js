@@ -116,7 +116,7 @@ function pendingHtml() {
   const n = pendingChanges(list, pending()).length;
   if (!n) return '';
   return `<section class="card action-row su-pending" aria-label="Cambios pendientes"><div class="a-txt"><b>${pendingText(n)}</b><span>Son programas instalados para todos los usuarios de la PC.</span></div>
-<button type="button" class="link" data-act="discard"${applying ? ' disabled' : ''}>Descartar</button><button type="button" class="btn primary sm" data-act="apply"${applying ? ' disabled' : ''}>${adminMark()}Aplicar</button></section>`;
+<button type="button" class="link" data-act="discard"${applying ? ' disabled' : ''}>Descartar</button>${adminMark()}<button type="button" class="btn primary sm" data-act="apply"${applying ? ' disabled' : ''}>Aplicar</button></section>`;
 }
 
 function iconHtml(item) {
