@@ -94,7 +94,7 @@ export async function cleanJunk(scan, sel) {
   delete state.busy.junk;
   delete state.busy.junkPerm;
   delete state.cache.scan;
-  refreshHealth(true).then(() => updateTray());
+  refreshHealth(true);
   scanJunk();
   rerenderIf(VIEW);
 }
@@ -159,9 +159,10 @@ async function setStorageSense(want) {
 
 // ---- drawing
 
-function catRow(c, sel, cleaning) {
+// Element ids come from the row's place, never from script text: they only pair a box with its label.
+function catRow(c, i, sel, cleaning) {
   const on = isSelected(sel, c.id);
-  const id = `fs-cat-${esc(c.id)}`;
+  const id = `fs-cat-${i}`;
   const size = sizeText(c);
   const sizeHtml = size === 'al limpiar' ? '<span class="val fs-later">al limpiar</span>' : `<span class="val">${esc(size)}</span>`;
   const desc = Object.hasOwn(CAT_TEXT, c.id) ? CAT_TEXT[c.id] : '';
@@ -178,7 +179,7 @@ function junkCardInner() {
   const sel = junkSel();
   const cleaning = !!state.busy.junk;
   const close = junkClosing({ cats, sel, cleaning, waitingPermission: !!state.busy.junkPerm, browsersOpen: scan.browsersOpen });
-  const rows = cats.map((c) => catRow(c, sel, cleaning)).join('');
+  const rows = cats.map((c, i) => catRow(c, i, sel, cleaning)).join('');
   const btn = cleaning
     ? '<span class="spin xs" aria-hidden="true"></span>Liberando…'
     : `${close.needsAdmin ? adminMark() : ''}Liberar espacio`;
@@ -190,11 +191,10 @@ function junkCardInner() {
   return html;
 }
 
-function fileRow(f, sel, locked) {
-  const id = `fs-f-${encodeURIComponent(f.path).replace(/[^A-Za-z0-9_-]/g, '_')}`;
+function fileRow(f, id, sel, locked) {
   const name = f.name || f.path;
-  return `<li class="fs-file"><input type="checkbox" id="${esc(id)}" data-act="bigSel" data-path="${esc(f.path)}"${sel[f.path] ? ' checked' : ''}${locked ? ' disabled' : ''}>
-<span class="ico-box" aria-hidden="true">${fileIcon(f.ext || name)}</span><label class="row-txt" for="${esc(id)}"><b title="${esc(f.path)}">${esc(name)}</b><span>${esc(f.folder)} · ${agoText(f.modified)}</span></label>
+  return `<li class="fs-file"><input type="checkbox" id="${id}" data-act="bigSel" data-path="${esc(f.path)}"${sel[f.path] ? ' checked' : ''}${locked ? ' disabled' : ''}>
+<span class="ico-box" aria-hidden="true">${fileIcon(f.ext || name)}</span><label class="row-txt" for="${id}"><b title="${esc(f.path)}">${esc(name)}</b><span>${esc(f.folder)} · ${esc(agoText(f.modified))}</span></label>
 <span class="val">${esc(gb(Math.max(0, Number(f.bytes) || 0)))}</span><button type="button" class="link" data-act="reveal" data-path="${esc(f.path)}" aria-label="Ver ${esc(name)}">Ver</button></li>`;
 }
 
@@ -212,7 +212,7 @@ function bigCardInner() {
     html = '<p class="fs-none"><span class="c-ok" aria-hidden="true">✓</span> No encontramos archivos grandes ni descargas viejas. ¡Bien ordenado!</p>';
   }
   for (const g of groups) {
-    html += `<div class="fs-group"><div class="a-txt"><b>${esc(g.head)}</b><span>${esc(g.text)}</span></div><ul class="rows">${g.files.map((f) => fileRow(f, sel, !!busy)).join('')}</ul></div>`;
+    html += `<div class="fs-group"><div class="a-txt"><b>${esc(g.head)}</b><span>${esc(g.text)}</span></div><ul class="rows">${g.files.map((f, i) => fileRow(f, `fs-${g.key}-${i}`, sel, !!busy)).join('')}</ul></div>`;
   }
   const chosen = chosenFiles(big, sel);
   const moveBtn = busy === 'move' ? '<span class="spin xs" aria-hidden="true"></span>Moviendo…' : 'Mandar a la Papelera';
