@@ -46,6 +46,8 @@ test('the default choice: both runs at once, the permission texts while Windows 
     await s.waitForScan();
     assert.equal(await s.category('Papelera de reciclaje').isChecked(), false);
     assert.equal(await s.closingTitle(), 'Se pueden liberar 2,0 GB');
+    const count = async (name) => (await vp.hostCalls()).filter((c) => c === name).length;
+    const [healthBefore, trayBefore] = [await count('ps:health'), await count('set_tray')];
     await s.cleanButton().click();
     await vp.page.locator('#fs-junk .fs-close b', { hasText: 'Liberando… y esperando tu permiso' }).waitFor();
     assert.equal(await s.closingText(), 'Tocá «Sí» en el aviso de Windows. Si no lo ves, está titilando en la barra de tareas. Cerrá el navegador para liberar más caché.');
@@ -60,7 +62,8 @@ test('the default choice: both runs at once, the permission texts while Windows 
     const saved = await vp.stored();
     // Caches in use stay behind (8 % of the browsers' 1,06 GB); the Recycle Bin is not junk left.
     assert.equal(saved.junkLeft, Math.round(1143210987 * 0.08));
-    assert.ok((await vp.hostCalls()).filter((c) => c === 'ps:health').length >= 1, 'a forced health reading after cleaning');
+    await vp.page.waitForFunction((n) => window.kxDemo.state.calls.filter((c) => c === 'ps:health').length > n, healthBefore);
+    assert.ok((await count('set_tray')) > trayBefore, 'the shield is coloured again');
     assert.equal(await s.category('Papelera de reciclaje').isChecked(), false, 'the choice outlives the new scan');
     assert.match((await vp.tray()).tip, /Salud \d+\/100$/);
   }, { speed: 1 });
