@@ -217,11 +217,18 @@ test('the refresh loop reads every 5 s, pauses while the window is hidden, and n
     assert.equal(first, 1);
     await vp.page.waitForFunction(() => window.kxDemo.state.calls.filter((c) => c === 'ps:procs').length === 2, null, { timeout: 8000 });
 
+    // A keyboard user on a row's button stays there across the redraws.
+    await s.closeButton('Microsoft Word').focus();
+    const k = await s.scriptCalls('procs');
+    await vp.page.waitForFunction((n) => window.kxDemo.state.calls.filter((c) => c === 'ps:procs').length > n, k, { timeout: 8000 });
+    await vp.page.waitForTimeout(600);
+    assert.equal(await vp.page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Cerrar Microsoft Word');
+
     await s.setHidden(true);
     await vp.page.waitForTimeout(6000);
-    assert.equal(await s.scriptCalls('procs'), 2, 'nothing read while hidden');
+    assert.equal(await s.scriptCalls('procs'), 3, 'nothing read while hidden');
     await s.setHidden(false);
-    await vp.page.waitForFunction(() => window.kxDemo.state.calls.filter((c) => c === 'ps:procs').length === 3, null, { timeout: 8000 });
+    await vp.page.waitForFunction(() => window.kxDemo.state.calls.filter((c) => c === 'ps:procs').length === 4, null, { timeout: 8000 });
     // A call is logged when it starts: let this reading end and redraw first.
     await vp.page.waitForTimeout(600);
 

@@ -74,21 +74,21 @@ function meterHtml(title, m) {
 <span class="pr-bar" aria-hidden="true"><i class="f-${m.level}" style="width:${m.fill}%"></i></span><span>${esc(m.line)}</span></section>`;
 }
 
-function rowHtml(p) {
+function rowHtml(p, k) {
   let ico;
   if (p.icon) ico = `<span class="ico-box"><img src="data:image/png;base64,${esc(p.icon)}" width="22" height="22" alt=""></span>`;
   else ico = `<span class="ico-box" aria-hidden="true">${p.system ? '🪟' : '⚙'}</span>`;
   const tag = p.system ? ' <span class="tag sistema">Windows</span>' : '';
   const btn = p.system
     ? '<span class="pr-gap"></span>'
-    : `<button type="button" class="btn ghost sm pr-close" data-act="close" data-name="${esc(p.name)}" aria-label="Cerrar ${esc(p.label)}">Cerrar</button>`;
+    : `<button type="button" class="btn ghost sm pr-close" data-act="close-${k}" aria-label="Cerrar ${esc(p.label)}">Cerrar</button>`;
   return `<li class="pr-row">${ico}<div class="row-txt"><b>${esc(p.label)}${tag}</b><span>${esc(p.sub)}</span></div><div class="pr-val"><b class="val">${esc(p.mem)}</b><span>${esc(p.cpu)}</span></div>${btn}</li>`;
 }
 
 function listHtml() {
   const r = state.cache.procs;
   if (!r) return '<section class="card pr-list pr-wait"><span class="spin sm" aria-hidden="true"></span><span>Midiendo…</span></section>';
-  return `<section class="card pr-list" aria-label="Programas en uso"><ul class="rows">${rows(r).map(rowHtml).join('')}</ul></section>`;
+  return `<section class="card pr-list" aria-label="Programas en uso"><ul class="rows">${rows(r).map((p, k) => rowHtml(p, k)).join('')}</ul></section>`;
 }
 
 export function draw(col) {
@@ -101,11 +101,11 @@ ${listHtml()}
 <footer class="foot-line"><span>Se actualiza cada pocos segundos</span><span>Vorquel · ${SITE_LABEL}</span></footer>`;
   arm();
 
-  return {
-    actions: {
-      close(el) {
-        closeProgram(el.dataset.name);
-      },
-    },
-  };
+  // One action per row: the shell gives the focus back by action after each five-second redraw,
+  // so a keyboard user stays on their row's button instead of landing on the first one.
+  const actions = {};
+  rows(state.cache.procs).forEach((p, k) => {
+    if (!p.system) actions[`close-${k}`] = () => closeProgram(p.name);
+  });
+  return { actions };
 }

@@ -124,7 +124,7 @@ function iconHtml(item) {
   return '<span class="ico-box" aria-hidden="true">⚙</span>';
 }
 
-function rowHtml(item, p) {
+function rowHtml(item, p, k) {
   const on = shownState(item, p);
   let tags = '';
   if (item.impact === 'alto') tags += ' <span class="tag pesado">pesado</span>';
@@ -133,7 +133,7 @@ function rowHtml(item, p) {
   if (item.exists === false) tags += ' <span class="tag sistema">no encontrado</span>';
   const company = item.company ? esc(item.company) : 'Fabricante desconocido';
   return `<li class="su-row${on ? '' : ' off'}" data-id="${esc(item.id)}">${iconHtml(item)}<div class="row-txt"><b class="su-name">${esc(item.label)}${tags}</b><span>${company} · ${esc(item.name)}</span></div>
-<button type="button" class="switch" role="switch" aria-checked="${on}" aria-label="${esc(item.label)}" data-act="toggle" data-id="${esc(item.id)}"></button></li>`;
+<button type="button" class="switch" role="switch" aria-checked="${on}" aria-label="${esc(item.label)}" data-act="toggle-${k}" data-id="${esc(item.id)}"></button></li>`;
 }
 
 function listHtml() {
@@ -153,7 +153,7 @@ function listHtml() {
   const head = recs
     ? `<div class="su-recs"><div class="a-txt"><b>${esc(recs.head)}</b><span>${esc(recs.names)}</span></div><button type="button" class="btn primary sm" data-act="recs">Apagar los recomendados</button></div>`
     : '';
-  const rows = sortItems(list).map((i) => rowHtml(i, p)).join('');
+  const rows = sortItems(list).map((i, k) => rowHtml(i, p, k)).join('');
   return `<section class="card su-list" aria-label="Programas">${head}<ul class="rows">${rows}</ul></section>`;
 }
 
@@ -167,11 +167,11 @@ function refreshParts() {
   const slot = document.getElementById('su-slot');
   if (!count || !slot) return;
   const a = document.activeElement;
-  const focusId = a && a.dataset && a.dataset.act === 'toggle' ? a.dataset.id : null;
+  const focusId = a && a.dataset && /^toggle-/.test(a.dataset.act || '') ? a.dataset.id : null;
   count.textContent = countHtml();
   slot.innerHTML = pendingHtml() + listHtml();
   if (focusId) {
-    const sw = [...slot.querySelectorAll('[data-act="toggle"]')].find((b) => b.dataset.id === focusId);
+    const sw = [...slot.querySelectorAll('[role="switch"]')].find((b) => b.dataset.id === focusId);
     if (sw) sw.focus({ preventScroll: true });
   }
 }
@@ -185,16 +185,19 @@ export function draw(col) {
 <div class="notice" role="note"><span class="n-ico" aria-hidden="true">ℹ</span><p>Apagar un programa acá no lo desinstala: solo deja de abrirse solo. Lo podés volver a prender cuando quieras, o abrirlo vos cuando lo necesites. Los marcados como <b>sistema</b> son drivers o seguridad: conviene dejarlos. Los que tienen ${adminMark()} piden permiso de Windows para cambiarse.</p></div>
 <footer class="foot-line"><span>Mismo ajuste que el Administrador de tareas de Windows</span><span>Vorquel · ${SITE_LABEL}</span></footer>`;
 
+  // One action per row (see running_programs.js for why); the switch names its program.
+  const toggle = (el) => {
+    const item = (items() || []).find((i) => i.id === el.dataset.id);
+    if (item) toggleStartup([item], !shownState(item, pending()));
+  };
+  const perRow = Object.fromEntries((items() || []).map((_, k) => [`toggle-${k}`, toggle]));
   return {
     actions: {
+      ...perRow,
       reload() {
         if (state.busy.startup) return;
         delete state.cache.startup;
         rerenderIf('arranque');
-      },
-      toggle(el) {
-        const item = (items() || []).find((i) => i.id === el.dataset.id);
-        if (item) toggleStartup([item], !shownState(item, pending()));
       },
       recs() {
         toggleStartup(recommended(items() || [], pending()), false);
