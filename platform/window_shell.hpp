@@ -52,6 +52,24 @@ public:
     virtual void set_main_icon(const RgbaImage& icon) = 0;
 };
 
+// How deeply the JSON text of one page call may nest, the call's own object counting as
+// the first level. The page's deepest call, config_set of the settings document, needs a
+// handful of levels; copying, comparing and writing JSON recurse once per level, so a call
+// nested hundreds of thousands of levels deep would end the host on a stack overflow
+// (Windows gives a thread 1 MiB of stack).
+inline constexpr int kMaxCallNesting = 64;
+
+struct CallJson {
+    nlohmann::json value;   // discarded when the text is not JSON
+    bool too_deep = false;  // nested beyond kMaxCallNesting; `value` then lacks the deeper levels
+};
+
+// Reads the JSON text of one page call. Levels beyond kMaxCallNesting are never built,
+// so no depth of text can overflow the stack here or later; a caller refuses a call that
+// is too deep with too_deep_message(), before anything runs.
+CallJson read_call_json(std::string_view text);
+std::string too_deep_message();
+
 // The shell of this platform. Throws std::runtime_error with a description when it
 // cannot be built.
 std::unique_ptr<WindowShell> make_window_shell(ShellHandlers handlers);

@@ -3,20 +3,28 @@
 // (server-sent events). Only requests carrying the per-run token, addressed to our own
 // host and port and from no foreign origin are served; the token lives in bridge.json,
 // readable by the owner alone, and in the page address's fragment.
+//
+// Any program on the machine can connect, so a request is judged on its headers before
+// a byte of its body is read, and no client, however slow, can make the page's own
+// calls wait for a worker.
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <future>
 #include <httplib.h>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "../platform.hpp"
@@ -56,6 +64,87 @@ void write_private_file(const std::filesystem::path& path, const std::string& te
     if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) throw std::runtime_error("no se pudo escribir " + path.string());
 }
 
+// The largest body the page sends is save_png's share card, a 1080 x 1350 PNG as a base64
+// data address: even stored without any compression that is 5.8 MB of pixels, 7.8 MB as
+// base64. Twice that leaves room; anything larger is not the page.
+constexpr std::size_t kMaxBody = 16u << 20;
+
+// Threads for connections, at most this many. The page opens a few connections at a time
+// (a browser keeps six to one server, plus the event stream); the cap only bounds a flood.
+constexpr std::size_t kMaxConnectionThreads = 256;
+
+// How long a connection may stay silent: before its first byte, and between any two
+// reads or writes of a request.
+constexpr time_t kSilenceSeconds = 5;
+
+// Every accepted connection is served at once on a thread of its own, so a call of the
+// page never queues behind idle or trickling sockets or behind calls that wait for a
+// script run. Threads stay for later connections; they are created only when none is
+// free, up to the cap, after which connections wait for one.
+class ConnectionThreads final : public httplib::TaskQueue {
+public:
+    explicit ConnectionThreads(std::size_t cap) : cap_(cap) {}
+
+    void enqueue(std::function<void()> fn) override {
+        std::lock_guard lock(mu_);
+        jobs_.push_back(std::move(fn));
+        if (jobs_.size() > idle_ && threads_.size() < cap_) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // Out of threads: the connection waits for one that is running.
+            }
+        }
+        cv_.notify_one();
+    }
+
+    // Called by the listener once it accepts no more connections.
+    void shutdown() override {
+        {
+            std::lock_guard lock(mu_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mu_);
+        for (;;) {
+            ++idle_;
+            cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) return;
+            auto fn = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            fn();
+            lock.lock();
+        }
+    }
+
+    const std::size_t cap_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
+// The library listens with a backlog of five: under a burst of connections the rest wait
+// for a retransmitted handshake, a second or more, the page's own among them. Listening
+// again on the bound socket widens the queue.
+class BridgeServer final : public httplib::Server {
+public:
+    int bind_loopback() {
+        int port = bind_to_any_port("127.0.0.1");
+        if (port > 0) ::listen(svr_sock_, SOMAXCONN);
+        return port;
+    }
+};
+
 std::string mime_type(std::string_view path) {
     auto ends = [&](std::string_view s) { return path.size() >= s.size() && path.substr(path.size() - s.size()) == s; };
     if (ends(".html")) return "text/html; charset=utf-8";
@@ -72,8 +161,28 @@ class LoopbackShell final : public WindowShell {
 public:
     explicit LoopbackShell(ShellHandlers h) : handlers_(std::move(h)) {
         token_ = random_token();
-        server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
-        port_ = server_.bind_to_any_port("127.0.0.1");
+        server_.new_task_queue = [] { return new ConnectionThreads(kMaxConnectionThreads); };
+        // One request per connection: the unread body of a refused request is never taken
+        // for a next request, and no kept-alive connection holds a thread while idle.
+        server_.set_keep_alive_max_count(1);
+        server_.set_keep_alive_timeout(kSilenceSeconds);
+        server_.set_read_timeout(kSilenceSeconds, 0);
+        server_.set_write_timeout(kSilenceSeconds, 0);
+        server_.set_payload_max_length(kMaxBody);
+        server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            auto no = refusal(req);
+            if (!no) return httplib::Server::HandlerResponse::Unhandled;
+            refuse(res, no->status, no->why);
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        // A client that asks before sending its body hears the same answer, and sends nothing.
+        server_.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+            auto no = refusal(req);
+            if (!no) return 100;
+            refuse(res, no->status, no->why);
+            return no->status;
+        });
+        port_ = server_.bind_loopback();
         if (port_ <= 0) throw std::runtime_error("no se pudo abrir el puerto local");
         origin_ = "http://127.0.0.1:" + std::to_string(port_);
         host_ = "127.0.0.1:" + std::to_string(port_);
@@ -193,7 +302,33 @@ private:
         return allow_query && req.has_param("token") && same_secret(req.get_param_value("token"), token_);
     }
 
-    static void refuse(httplib::Response& res, int status, const char* why) {
+    struct Refusal {
+        int status;
+        const char* why;
+    };
+
+    // The rules every request passes, judged from its request line and headers alone
+    // before anything of its body is read. Only the page's own files may be fetched
+    // without the token.
+    std::optional<Refusal> refusal(const httplib::Request& req) const {
+        if (!addressed_to_us(req)) return Refusal{403, "origen no permitido"};
+        const bool bridge_path = req.path == "/invoke" || req.path == "/events" || req.path == "/model";
+        if ((req.method != "GET" || bridge_path) && !authorised(req, req.path == "/events"))
+            return Refusal{401, "sin autorización"};
+        // The page sends plain JSON with its length. A compressed body could inflate to any
+        // size from a small one, and one without a length (chunked, or up to the end of the
+        // connection) cannot be judged before it is read.
+        if (req.has_header("Content-Encoding") && req.get_header_value("Content-Encoding") != "identity")
+            return Refusal{415, "codificación no admitida"};
+        const bool may_send = req.method != "GET" && req.method != "HEAD";
+        if (req.has_header("Transfer-Encoding") || (may_send && !req.has_header("Content-Length")))
+            return Refusal{411, "falta la longitud del pedido"};
+        if (req.get_header_value<std::uint64_t>("Content-Length") > kMaxBody)
+            return Refusal{413, "pedido demasiado grande"};
+        return std::nullopt;
+    }
+
+    static void refuse(httplib::Response& res, int status, const std::string& why) {
         res.status = status;
         res.set_content(json{{"err", why}}.dump(), "application/json");
     }
@@ -230,9 +365,9 @@ private:
 
     void routes() {
         server_.Post("/invoke", [this](const httplib::Request& req, httplib::Response& res) {
-            if (!addressed_to_us(req)) return refuse(res, 403, "origen no permitido");
-            if (!authorised(req, false)) return refuse(res, 401, "sin autorización");
-            json body = json::parse(req.body, nullptr, false);
+            auto read = read_call_json(req.body);
+            if (read.too_deep) return refuse(res, 400, too_deep_message());
+            const json& body = read.value;
             if (body.is_discarded() || !body.is_object() || !body.contains("cmd") || !body["cmd"].is_string())
                 return refuse(res, 400, "pedido inválido");
             std::string cmd = body["cmd"];
@@ -254,9 +389,7 @@ private:
             }
             res.set_content(future.get().dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
         });
-        server_.Get("/events", [this](const httplib::Request& req, httplib::Response& res) {
-            if (!addressed_to_us(req)) return refuse(res, 403, "origen no permitido");
-            if (!authorised(req, true)) return refuse(res, 401, "sin autorización");
+        server_.Get("/events", [this](const httplib::Request&, httplib::Response& res) {
             auto sub = std::make_shared<Subscriber>();
             // A first comment (ignored by EventSource) tells a client that it is
             // subscribed, so nothing emitted after that moment can be missed.
@@ -290,15 +423,13 @@ private:
         });
         // The desktop model (window, tray) for tests: GET reads it, POST {"part", "action"}
         // acts on it. Same token and origin rules as the page's calls.
-        server_.Get("/model", [this](const httplib::Request& req, httplib::Response& res) {
-            if (!addressed_to_us(req)) return refuse(res, 403, "origen no permitido");
-            if (!authorised(req, false)) return refuse(res, 401, "sin autorización");
+        server_.Get("/model", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(posix::model_state().dump(), "application/json");
         });
         server_.Post("/model", [this](const httplib::Request& req, httplib::Response& res) {
-            if (!addressed_to_us(req)) return refuse(res, 403, "origen no permitido");
-            if (!authorised(req, false)) return refuse(res, 401, "sin autorización");
-            json body = json::parse(req.body, nullptr, false);
+            auto read = read_call_json(req.body);
+            if (read.too_deep) return refuse(res, 400, too_deep_message());
+            const json& body = read.value;
             if (body.is_discarded() || !body.is_object() || !body.contains("part") || !body["part"].is_string() ||
                 !body.contains("action"))
                 return refuse(res, 400, "pedido inválido");
@@ -311,7 +442,6 @@ private:
             res.set_content("{\"ok\":null}", "application/json");
         });
         server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-            if (!addressed_to_us(req)) return refuse(res, 403, "origen no permitido");
             std::string path = req.matches[1];
             if (path.empty()) path = "index.html";
             auto file = handlers_.page_file ? handlers_.page_file(path) : std::nullopt;
@@ -352,7 +482,7 @@ private:
     }
 
     ShellHandlers handlers_;
-    httplib::Server server_;
+    BridgeServer server_;
     std::thread listener_;
     std::string token_, origin_, host_;
     int port_ = 0;

@@ -110,6 +110,88 @@ TEST(Bridge, MalformedCallsAndArgumentsFailBeforeAnythingRuns) {
     EXPECT_EQ(rec.starts(), 0);
 }
 
+// `levels` objects nested inside each other around a number.
+std::string nested_objects(int levels) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += "{\"a\":";
+    s += "1";
+    s.append(static_cast<std::size_t>(levels), '}');
+    return s;
+}
+
+TEST(Bridge, ArgumentsNestedTooDeeplyAreRefusedBeforeAnythingRuns) {
+    RecordingPowerShell rec;
+    HostProcess host({}, {{"KX_POWERSHELL", rec.script.string()}});
+    const json stored = {{"tema", "oscuro"}};
+    ASSERT_EQ(host.invoke("config_set", {{"cfg", stored}}), json({{"ok", nullptr}}));
+    const httplib::Headers auth = {{"Authorization", "Bearer " + host.token()}};
+    const std::string deep(200000, '[');
+    struct Case {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"config_set, arrays 200,000 deep",
+         R"({"cmd":"config_set","args":{"cfg":)" + deep + std::string(200000, ']') + "}}"},
+        {"config_set, objects 200,000 deep", R"({"cmd":"config_set","args":{"cfg":)" + nested_objects(200000) + "}}"},
+        {"ps, 200,000 deep", R"({"cmd":"ps","args":{"name":"health","args":)" + nested_objects(200000) + "}}"},
+        {"unknown command, 200,000 deep", R"({"cmd":"nope","args":)" + nested_objects(200000) + "}"},
+        {"never closed", R"({"cmd":"config_set","args":{"cfg":)" + deep},
+        // The call's own object is the first level: 65 is one too many.
+        {"config_set, 65 levels", R"({"cmd":"config_set","args":{"cfg":)" + nested_objects(63) + "}}"},
+    };
+    for (auto& c : cases) {
+        auto res = host.post_invoke(c.body, auth);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, 400) << c.what;
+        EXPECT_EQ(json::parse(res->body),
+                  json({{"err", "pedido rechazado: los argumentos tienen más de 64 niveles de anidamiento"}}))
+            << c.what;
+    }
+    // The host is alive, the stored document is the one before, and nothing was started.
+    EXPECT_EQ(host.invoke("config_get"), json({{"ok", stored}}));
+    EXPECT_EQ(rec.starts(), 0);
+
+    // Exactly at the limit, and brackets inside text, are an ordinary call.
+    const json at_limit = json::parse(nested_objects(62));
+    EXPECT_EQ(host.invoke("config_set", {{"cfg", at_limit}}), json({{"ok", nullptr}}));
+    EXPECT_EQ(host.invoke("config_get"), json({{"ok", at_limit}}));
+    const json brackets = {{"nota", deep}};
+    EXPECT_EQ(host.invoke("config_set", {{"cfg", brackets}}), json({{"ok", nullptr}}));
+    EXPECT_EQ(host.invoke("config_get"), json({{"ok", brackets}}));
+}
+
+TEST(Bridge, ScriptsGetAnEmptyObjectForMissingOrNullArgs) {
+    if (product_library().scripts.empty()) GTEST_SKIP() << "the product table holds no script yet";
+    const std::string name(product_library().scripts.front().name);
+    // The stand-in answers with the KX_ARGS it was started with.
+    auto dir = make_temp_dir("kx-args");
+    auto echo = dir / "powershell";
+    {
+        std::ofstream f(echo);
+        f << "#!/bin/sh\nprintf '{\"ok\":true,\"seen\":%s}' \"$KX_ARGS\"\n";
+    }
+    fs::permissions(echo, fs::perms::owner_all);
+    HostProcess host({}, {{"KX_POWERSHELL", echo.string()}});
+    const httplib::Headers auth = {{"Authorization", "Bearer " + host.token()}};
+    const std::string call = R"({"cmd":"ps","args":{"name":")" + name + "\"";
+    struct Case {
+        std::string body;
+        json seen;
+    } cases[] = {
+        {call + "}}", json::object()},
+        {call + R"(,"args":null}})", json::object()},
+        {call + R"(,"args":{"x":[1,null]}}})", {{"x", {1, nullptr}}}},
+        {call + R"(,"args":[]}})", json::array()},
+        {call + R"(,"args":0}})", 0},
+    };
+    for (auto& c : cases) {
+        auto res = host.post_invoke(c.body, auth);
+        ASSERT_TRUE(res) << c.body;
+        EXPECT_EQ(json::parse(res->body), json({{"ok", {{"ok", true}, {"seen", c.seen}}}})) << c.body;
+    }
+    fs::remove_all(dir);
+}
+
 TEST(Bridge, ServesThePageAndAnswersTakePageOnce) {
     HostProcess host({"--algo", "vorquel-mantenimiento:open?page=limpieza&x=1"});
     httplib::Client cli("127.0.0.1", host.port());

@@ -67,6 +67,7 @@ public:
     const std::string& url() const { return url_; }
     const std::string& token() const { return token_; }
     int port() const { return std::stoi(url_.substr(url_.rfind(':') + 1)); }
+    pid_t pid() const { return pid_; }
 
     // The bridge's whole answer: {"ok": value} or {"err": message}.
     json invoke(const std::string& cmd, const json& args = json::object()) {
