@@ -38,7 +38,8 @@ function To-Ms($dt) {
 # Registry, shell and COM go through these one-liners so that tests can stand in for Windows.
 function Test-KxKey($path) { Test-Path -LiteralPath $path }
 function Get-KxValueNames($path) { (Get-Item -LiteralPath $path -ErrorAction Stop).GetValueNames() }
-function Get-KxValue($path, $name) { (Get-Item -LiteralPath $path -ErrorAction Stop).GetValue($name) }
+# The comma keeps a binary or multi-string value whole: a bare array would be unrolled on output.
+function Get-KxValue($path, $name) { , (Get-Item -LiteralPath $path -ErrorAction Stop).GetValue($name) }
 function Get-KxSpecialFolder($name) { [Environment]::GetFolderPath($name) }
 function New-KxCom($progId) { New-Object -ComObject $progId }
 function New-KxKey($key) { if (-not (Test-Path -LiteralPath $key)) { $null = New-Item -Path $key -Force -ErrorAction Stop } }

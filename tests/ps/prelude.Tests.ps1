@@ -372,6 +372,25 @@ Describe 'Get-ExeFromCommand' {
   }
 }
 
+Describe 'Registry reads' {
+  It 'hands a binary value back whole from the real registry read: <case>' -TestCases @(
+    @{ case = 'twelve bytes, odd first'; v = [byte[]](3, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8); on = $false }
+    @{ case = 'a single odd byte'; v = [byte[]](1); on = $false }
+    @{ case = 'an empty value'; v = [byte[]]@(); on = $true }
+  ) {
+    # Only the provider is faked here, so the function's own output travels as it does on
+    # Windows, where a bare byte[] would reach the caller unrolled into loose objects.
+    $key = New-Object psobject
+    $key | Add-Member -MemberType NoteProperty -Name Bytes -Value $v
+    $key | Add-Member -MemberType ScriptMethod -Name GetValue -Value { param($n) , $this.Bytes }
+    Mock Get-Item { $key }
+    $got = Get-KxValue 'HKCU:\X' 'App'
+    , $got | Should -BeOfType [byte[]]
+    $got.Length | Should -Be $v.Length
+    Test-Approved 'HKCU:\X' 'App' | Should -Be $on
+  }
+}
+
 Describe 'Startup enumeration' {
   BeforeEach {
     Use-KxFakeRegistry
