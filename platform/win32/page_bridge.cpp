@@ -1,5 +1,7 @@
 #include "page_bridge.hpp"
 
+#include "../window_shell.hpp"
+
 #include <array>
 #include <utility>
 
@@ -91,10 +93,12 @@ std::string page_mime_type(std::string_view path) {
 
 std::variant<PageCall, PageRefusal> read_page_message(std::string_view source, std::string_view message_json) {
     if (!is_page_uri(source)) return PageRefusal{std::nullopt, "origen no permitido"};
-    json msg = json::parse(message_json, nullptr, false);
+    auto read = read_call_json(message_json);
+    json& msg = read.value;
     if (msg.is_discarded() || !msg.is_object()) return PageRefusal{std::nullopt, "mensaje ilegible"};
     auto id = msg.find("id");
     if (id == msg.end() || !(id->is_number_integer() || id->is_string())) return PageRefusal{std::nullopt, "mensaje sin id"};
+    if (read.too_deep) return PageRefusal{*id, too_deep_message()};
     auto cmd = msg.find("cmd");
     if (cmd == msg.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty())
         return PageRefusal{*id, "pedido inválido"};

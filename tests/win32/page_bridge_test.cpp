@@ -110,6 +110,29 @@ TEST(PageBridge, MessagesThatMustNotReachTheHost) {
     }
 }
 
+std::string nested_arrays(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+TEST(PageBridge, CallsNestedTooDeeplyAreRefusedWithTheirId) {
+    const std::string page = "https://app.vorquel.local/";
+    // 200,000 levels would overflow the 1 MiB stack of a Windows thread at the first copy;
+    // the call's own object is level one, so 65 is the first level refused.
+    for (std::size_t levels : {std::size_t{200000}, std::size_t{63}}) {
+        SCOPED_TRACE(levels);
+        auto msg = read_page_message(page, R"({"id":9,"cmd":"config_set","args":{"cfg":)" + nested_arrays(levels) + "}}");
+        ASSERT_TRUE(std::holds_alternative<PageRefusal>(msg));
+        const auto& r = std::get<PageRefusal>(msg);
+        EXPECT_EQ(r.id, json(9));
+        EXPECT_EQ(r.why, "pedido rechazado: los argumentos tienen más de 64 niveles de anidamiento");
+    }
+    // Sixty-four levels, and brackets inside text, reach the host whole.
+    auto at_limit = read_page_message(page, R"({"id":9,"cmd":"config_set","args":{"cfg":)" + nested_arrays(62) + "}}");
+    ASSERT_TRUE(std::holds_alternative<PageCall>(at_limit));
+    EXPECT_EQ(std::get<PageCall>(at_limit).args["cfg"], json::parse(nested_arrays(62)));
+    auto text = read_page_message(page, R"({"id":9,"cmd":"config_set","args":{"cfg":")" + std::string(200000, '[') + "\"}}");
+    ASSERT_TRUE(std::holds_alternative<PageCall>(text));
+    EXPECT_EQ(std::get<PageCall>(text).args["cfg"], std::string(200000, '['));
+}
+
 TEST(PageBridge, AnswersAndEventsAreTheJsonThePageReads) {
     EXPECT_EQ(json::parse(answer_message(4, true, json{{"a", 1}})), json::parse(R"({"id":4,"ok":{"a":1}})"));
     EXPECT_EQ(json::parse(answer_message("x", false, "script desconocido")),
