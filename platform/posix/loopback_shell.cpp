@@ -7,16 +7,23 @@
 // Any program on the machine can connect, so a request is judged on its headers before
 // a byte of its body is read, and no client, however slow, can make the page's own
 // calls wait for a worker.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sodium.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <future>
@@ -74,8 +81,14 @@ constexpr std::size_t kMaxBody = 16u << 20;
 constexpr std::size_t kMaxConnectionThreads = 256;
 
 // How long a connection may stay silent: before its first byte, and between any two
-// reads or writes of a request.
-constexpr time_t kSilenceSeconds = 5;
+// reads or writes.
+constexpr std::chrono::seconds kSilence{5};
+
+// The request line and headers must be whole within this many bytes and this long after
+// the first byte, however slowly they trickle in. The page's are well under a kilobyte
+// and arrive at once; the library itself would keep any number of header lines, at any pace.
+constexpr std::size_t kHeadBytes = 64u << 10;
+constexpr std::chrono::seconds kHeadTime{10};
 
 // Every accepted connection is served at once on a thread of its own, so a call of the
 // page never queues behind idle or trickling sockets or behind calls that wait for a
@@ -133,15 +146,128 @@ private:
     bool stopping_ = false;
 };
 
-// The library listens with a backlog of five: under a burst of connections the rest wait
-// for a retransmitted handshake, a second or more, the page's own among them. Listening
-// again on the bound socket widens the queue.
+// One connection as the library reads and writes it, with the limits above. The library
+// parses everything; this only moves bytes, and ends the connection (a failed read) once
+// the head outgrows its budget or its time.
+class LimitedStream final : public httplib::Stream {
+public:
+    explicit LimitedStream(int sock) : sock_(sock) {}
+
+    // Waits for the first byte of the request; false when none comes in time.
+    bool wait_for_request() {
+        if (!wait(POLLIN, Clock::now() + kSilence)) return false;
+        head_until_ = Clock::now() + kHeadTime;
+        return true;
+    }
+
+    bool is_readable() const override { return have_ < got_ || wait(POLLIN, read_limit()); }
+    bool is_writable() const override { return wait(POLLOUT, Clock::now() + kSilence); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (have_ == got_) {
+            std::size_t room = sizeof buf_;
+            if (!head_done_) {
+                if (head_bytes_ >= kHeadBytes) return -1;
+                room = std::min(room, kHeadBytes - head_bytes_);
+            }
+            if (!wait(POLLIN, read_limit())) return -1;
+            ssize_t n = ::recv(sock_, buf_, room, 0);
+            if (n <= 0) return n;
+            have_ = 0;
+            got_ = static_cast<std::size_t>(n);
+        }
+        std::size_t n = std::min(size, got_ - have_);
+        std::memcpy(ptr, buf_ + have_, n);
+        have_ += n;
+        if (!head_done_) note_head(ptr, n);
+        return static_cast<ssize_t>(n);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!is_writable()) return -1;
+        return ::send(sock_, ptr, size, MSG_NOSIGNAL);
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+    socket_t socket() const override { return sock_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    Clock::time_point read_limit() const {
+        auto silent = Clock::now() + kSilence;
+        return head_done_ ? silent : std::min(silent, head_until_);
+    }
+
+    bool wait(short events, Clock::time_point until) const {
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0) return false;
+            pollfd p{sock_, events, 0};
+            int r = ::poll(&p, 1, static_cast<int>(left));
+            if (r > 0) return true;
+            if (r == 0 || errno != EINTR) return false;
+        }
+    }
+
+    // The head ends at its first empty line.
+    void note_head(const char* p, std::size_t n) {
+        for (std::size_t i = 0; i < n && !head_done_; ++i) {
+            ++head_bytes_;
+            if (p[i] == '\n') {
+                head_done_ = line_length_ == 0;
+                line_length_ = 0;
+            } else if (p[i] != '\r') {
+                ++line_length_;
+            }
+        }
+    }
+
+    template <class Query>
+    void address(Query query, std::string& ip, int& port) const {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        char text[INET_ADDRSTRLEN] = "";
+        if (query(sock_, reinterpret_cast<sockaddr*>(&a), &len) == 0 && a.sin_family == AF_INET)
+            ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+        ip = text;
+        port = ntohs(a.sin_port);
+    }
+
+    int sock_;
+    char buf_[4096];
+    std::size_t have_ = 0, got_ = 0;
+    bool head_done_ = false;
+    std::size_t head_bytes_ = 0, line_length_ = 0;
+    Clock::time_point head_until_{};
+};
+
 class BridgeServer final : public httplib::Server {
 public:
+    // The library listens with a backlog of five: under a burst of connections the rest
+    // wait for a retransmitted handshake, a second or more, the page's own among them.
+    // Listening again on the bound socket widens the queue.
     int bind_loopback() {
         int port = bind_to_any_port("127.0.0.1");
         if (port > 0) ::listen(svr_sock_, SOMAXCONN);
         return port;
+    }
+
+private:
+    // One request per connection, through the limited stream: the unread body of a
+    // refused request is never taken for a next request, and no kept-alive connection
+    // holds a thread while idle.
+    bool process_and_close_socket(socket_t sock) override {
+        bool served = false;
+        {
+            LimitedStream stream(sock);
+            bool closed = false;
+            if (stream.wait_for_request()) served = process_request(stream, true, closed, nullptr);
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return served;
     }
 };
 
@@ -162,12 +288,6 @@ public:
     explicit LoopbackShell(ShellHandlers h) : handlers_(std::move(h)) {
         token_ = random_token();
         server_.new_task_queue = [] { return new ConnectionThreads(kMaxConnectionThreads); };
-        // One request per connection: the unread body of a refused request is never taken
-        // for a next request, and no kept-alive connection holds a thread while idle.
-        server_.set_keep_alive_max_count(1);
-        server_.set_keep_alive_timeout(kSilenceSeconds);
-        server_.set_read_timeout(kSilenceSeconds, 0);
-        server_.set_write_timeout(kSilenceSeconds, 0);
         server_.set_payload_max_length(kMaxBody);
         server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             auto no = refusal(req);

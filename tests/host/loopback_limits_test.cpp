@@ -250,6 +250,35 @@ TEST(LoopbackLimits, ACompressedBodyIsNeverInflated) {
     EXPECT_LT(after_both, 32 * kMiB) << "the host grew by " << after_both / kMiB << " MiB";
 }
 
+TEST(LoopbackLimits, AHeadWithoutEndIsCutOff) {
+    HostProcess host;
+    ASSERT_EQ(host.invoke("take_page"), json({{"ok", nullptr}}));
+    const std::size_t before = peak_resident(host.pid());
+    // Header lines without end, as fast as the host takes them: 100 MB if it kept them all.
+    {
+        Raw conn(host.port());
+        const std::size_t total = 100 * kMiB;
+        const std::string line = "X-Pad: " + std::string(1000, 'a') + "\r\n";
+        bool open = conn.send("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host.port()) + "\r\n");
+        while (open && conn.sent() < total) open = conn.send(line);
+        EXPECT_LT(conn.sent(), total) << "the host read a head of 100 MB";
+    }
+    const std::size_t growth = peak_resident(host.pid()) - before;
+    EXPECT_LT(growth, 32 * kMiB) << "the host grew by " << growth / kMiB << " MiB";
+
+    // A head that trickles a byte at a time is cut off too, however long it would go on.
+    Raw slow(host.port());
+    const std::string start = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host.port()) + "\r\nX-Slow: ";
+    bool open = slow.send(start);
+    auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (open && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(100ms);
+        open = slow.send("a");
+    }
+    EXPECT_FALSE(open) << "the host still reads a head after a minute";
+    EXPECT_EQ(host.invoke("take_page"), json({{"ok", nullptr}}));
+}
+
 TEST(LoopbackLimits, IdleAndTricklingClientsDoNotHoldUpThePage) {
     HostProcess host;
     std::vector<std::unique_ptr<Raw>> idle;
