@@ -2,6 +2,7 @@
 
 #include "base64.hpp"
 #include "gzip.hpp"
+#include "platform/platform.hpp"
 #include "text.hpp"
 
 namespace kx {
@@ -11,14 +12,14 @@ std::vector<std::string> powershell_args(const std::string& command_text) {
 }
 
 std::string file_launch_command(const std::filesystem::path& script_file) {
-    return "& ([scriptblock]::Create([IO.File]::ReadAllText('" + ps_quote(path_utf8(script_file)) +
+    return "& ([scriptblock]::Create([IO.File]::ReadAllText('" + ps_quote(platform::utf8_from_path(script_file)) +
            "', [Text.Encoding]::UTF8)))";
 }
 
 std::string packed_full_text(const ScriptLibrary& lib, const ScriptEntry& entry, const json& args,
                              const std::filesystem::path& result_path) {
     std::string t = "$env:KX_ARGS = '" + ps_quote(compact_json(args)) + "'\r\n";
-    t += "$env:KX_OUT = '" + ps_quote(path_utf8(result_path)) + "'\r\n";
+    t += "$env:KX_OUT = '" + ps_quote(platform::utf8_from_path(result_path)) + "'\r\n";
     t += lib.prelude;
     t += "\r\n";
     t += entry.text;

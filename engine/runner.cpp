@@ -55,7 +55,7 @@ fs::path new_result_path(const fs::path& folder, std::string_view name) {
     file.append("-").append(std::to_string(platform::now_ms()));
     if (n) file.append("-").append(std::to_string(n));
     file.append(".out.json");
-    return folder / file;
+    return folder / platform::path_from_utf8(file);
 }
 
 std::optional<std::string> read_whole(const fs::path& p) {

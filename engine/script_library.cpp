@@ -3,6 +3,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/platform.hpp"
+
 namespace kx {
 
 namespace fs = std::filesystem;
@@ -17,7 +19,7 @@ fs::path script_folder(const fs::path& data_folder) { return data_folder / "ps";
 fs::path result_folder(const fs::path& data_folder) { return data_folder / "tmp"; }
 
 fs::path script_file_path(const fs::path& data_folder, std::string_view name) {
-    return script_folder(data_folder) / (std::string(name) + ".ps1");
+    return script_folder(data_folder) / platform::path_from_utf8(std::string(name) + ".ps1");
 }
 
 std::string script_file_content(const ScriptLibrary& lib, const ScriptEntry& entry) {
@@ -40,7 +42,7 @@ void write_script_files(const ScriptLibrary& lib, const fs::path& data_folder) {
     std::error_code ec;
     fs::create_directories(script_folder(data_folder), ec);
     for (const auto& e : lib.scripts) write_file(script_file_path(data_folder, e.name), script_file_content(lib, e));
-    for (const auto& p : lib.pictures) write_file(data_folder / p.name, p.bytes);
+    for (const auto& p : lib.pictures) write_file(data_folder / platform::path_from_utf8(p.name), p.bytes);
 }
 
 }  // namespace kx

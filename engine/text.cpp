@@ -126,13 +126,3 @@ std::string ps_quote(std::string_view utf8) {
 }
 
 }  // namespace kx
-
-namespace kx {
-std::string path_utf8(const std::filesystem::path& p) {
-    auto u8 = p.u8string();
-    return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
-}
-std::filesystem::path path_from_utf8(std::string_view utf8) {
-    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-}  // namespace kx

@@ -24,11 +24,3 @@ bool is_unicode_space(char32_t c);
 std::string ps_quote(std::string_view utf8);
 
 }  // namespace kx
-
-#include <filesystem>
-
-namespace kx {
-// Paths as UTF-8 on every platform (path::string() would use the ANSI code page on Windows).
-std::string path_utf8(const std::filesystem::path& p);
-std::filesystem::path path_from_utf8(std::string_view utf8);
-}  // namespace kx

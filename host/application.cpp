@@ -37,7 +37,7 @@ std::optional<std::string_view> page_file(std::string_view path) {
 std::string current_directory() {
     std::error_code ec;
     auto p = std::filesystem::current_path(ec);
-    return ec ? std::string() : p.string();
+    return ec ? std::string() : platform::utf8_from_path(p);
 }
 
 // Later launches can arrive from the moment the instance is claimed, before the window

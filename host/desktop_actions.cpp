@@ -6,7 +6,6 @@
 #include "platform/files.hpp"
 #include "version.hpp"
 
-
 namespace kx {
 
 namespace fs = std::filesystem;
@@ -70,8 +69,8 @@ SavedPicture save_png(std::string_view b64, std::string_view name, const std::op
     const fs::path folder = (pictures ? *pictures : data_folder) / "Vorquel";
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return {std::nullopt, platform::system_error(static_cast<std::uint32_t>(ec.value())).text()};
-    const fs::path file = folder / png_file_name(name);
+    if (ec) return {std::nullopt, platform::system_error(ec).text()};
+    const fs::path file = folder / platform::path_from_utf8(png_file_name(name));
     fs::path tmp = file;
     tmp += ".tmp";
     // Through a sibling: a reader (the share dialog, a viewer) never sees half a picture.
@@ -80,7 +79,7 @@ SavedPicture save_png(std::string_view b64, std::string_view name, const std::op
         fs::remove(tmp, ec);
         return {std::nullopt, err->text()};
     }
-    return {fs::absolute(file, ec).string(), std::nullopt};
+    return {platform::utf8_from_path(fs::absolute(file, ec)), std::nullopt};
 }
 
 json power_state_json(const std::optional<platform::PowerStatus>& status) {
@@ -94,18 +93,13 @@ json power_state_json(const std::optional<platform::PowerStatus>& status) {
 
 std::string product_version() { return kProductVersion; }
 
-namespace {
-// Paths as UTF-8 text; what cannot be represented is replaced by the JSON writer.
-std::string path_text(const fs::path& p) { return p.string(); }
-}  // namespace
-
 json app_info_json(const AppState& state) {
     const fs::path data = platform::data_folder();
     auto exe = platform::executable_path();
     return {{"version", product_version()},
-            {"exe", exe ? path_text(*exe) : std::string()},
-            {"icon", path_text(data / kShieldPicture)},
-            {"shopIcon", path_text(data / kShopIcon)},
+            {"exe", exe ? platform::utf8_from_path(*exe) : std::string()},
+            {"icon", platform::utf8_from_path(data / kShieldPicture)},
+            {"shopIcon", platform::utf8_from_path(data / kShopIcon)},
             {"aumid", kAppUserModelId},
             {"launchedAtLogin", state.launched_at_login}};
 }

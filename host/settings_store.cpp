@@ -1,8 +1,5 @@
 #include "settings_store.hpp"
 
-#include <fstream>
-#include <iterator>
-
 #include "engine/base64.hpp"
 #include "engine/output_parser.hpp"
 #include "platform/files.hpp"
@@ -24,24 +21,21 @@ std::string settings_text(const json& doc) {
 }
 
 json read_settings_file(const fs::path& folder) {
-    std::ifstream f(folder / kSettingsFile, std::ios::binary);
-    if (!f) return json::object();
-    std::string bytes((std::istreambuf_iterator<char>(f)), {});
-    if (f.bad()) return json::object();
-    auto value = parse_script_output(bytes);
+    // Shared: the power watcher reads while the page saves, and must neither make the
+    // save's replacing move fail nor be refused by it.
+    auto bytes = platform::read_file_shared(folder / kSettingsFile);
+    if (!bytes) return json::object();
+    auto value = parse_script_output(*bytes);
     return value ? std::move(*value) : json::object();
 }
 
-json seal_private_fields(json doc) {
+std::optional<json> seal_private_fields(json doc) {
     if (!doc.is_object()) return doc;
     auto it = doc.find(kPrivateField);
     if (it == doc.end() || it->is_null()) return doc;
-    if (auto sealed = platform::protect_for_user(compact_json(*it)))
-        *it = json{{kSealedMember, base64_encode(*sealed)}};
-    else
-        // Without a seal the digits are dropped rather than written in the clear; the
-        // page then asks for them again when it needs them.
-        *it = nullptr;
+    auto sealed = platform::protect_for_user(compact_json(*it));
+    if (!sealed) return std::nullopt;
+    *it = json{{kSealedMember, base64_encode(*sealed)}};
     return doc;
 }
 
@@ -64,7 +58,9 @@ json open_private_fields(json doc) {
 json load_settings(const fs::path& folder) { return open_private_fields(read_settings_file(folder)); }
 
 std::optional<std::string> save_settings(const fs::path& folder, const json& doc) {
-    const std::string text = settings_text(seal_private_fields(doc));
+    const auto sealed = seal_private_fields(doc);
+    if (!sealed) return std::string(kSealFailedMessage);
+    const std::string text = settings_text(*sealed);
     const fs::path tmp = folder / kSettingsTempFile;
     if (auto err = platform::write_file_flushed(tmp, text)) return err->text();
     if (auto err = platform::replace_file(tmp, folder / kSettingsFile)) return err->text();

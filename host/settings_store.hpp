@@ -15,6 +15,10 @@ using json = nlohmann::json;
 inline constexpr const char* kSettingsFile = "config.json";
 inline constexpr const char* kSettingsTempFile = "config.json.tmp";
 
+// A save refused because the four ID digits could not be sealed for this user.
+inline constexpr const char* kSealFailedMessage =
+    "no se pudieron proteger los cuatro dígitos del DNI; la configuración no se guardó";
+
 // The stored form: keys in byte order at every level, two spaces a level, UTF-8 without
 // byte-order mark and without escaping, no newline at the end.
 std::string settings_text(const json& doc);
@@ -27,15 +31,18 @@ json read_settings_file(const std::filesystem::path& folder);
 json load_settings(const std::filesystem::path& folder);
 
 // Seals the private fields and stores the document through config.json.tmp, flushed and
-// moved over config.json in one step. Gives the system's error text on failure, in which
-// case config.json keeps its previous content.
+// moved over config.json in one step. Gives the system's error text on failure, or
+// kSealFailedMessage when the private fields could not be sealed; in both cases
+// config.json keeps its previous content.
 std::optional<std::string> save_settings(const std::filesystem::path& folder, const json& doc);
 
 // The four ID digits never stand in plain text on disk: on save the value of `dni4` is
-// replaced by {"sealed": base64 of the value sealed for this user}; on load the seal is
-// opened again. A seal that cannot be opened (another user, a lost key) gives null,
-// which sends the user through the link screen again rather than leaking anything.
-json seal_private_fields(json doc);
+// replaced by {"sealed": base64 of the value sealed for this user}; nothing when they
+// cannot be sealed, since storing them plain would leak them and storing null would
+// lose them while the page believes them saved. On load the seal is opened again; a
+// seal that cannot be opened (another user, a lost key) gives null, which sends the
+// user through the link screen again rather than leaking anything.
+std::optional<json> seal_private_fields(json doc);
 json open_private_fields(json doc);
 
 // Fields the host itself reads. Only the JSON value true switches a mode on; `autoPerf`

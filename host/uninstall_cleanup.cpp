@@ -54,7 +54,7 @@ void undo_ad_blocking(const ScriptLibrary& lib, const fs::path& folder, const js
 
 void run_uninstall_cleanup(const ScriptLibrary& lib, const PlanToolRun& run_plan) {
     // Read directly: the window shell, which knows the data folder, is never built here.
-    const fs::path folder = fs::path(platform::get_env("LOCALAPPDATA").value_or("")) / kAppId;
+    const fs::path folder = platform::path_from_utf8(platform::get_env("LOCALAPPDATA").value_or("")) / kAppId;
     const json settings = read_settings_file(folder);
     if (settings_flag_true(settings, "optimizado")) undo_performance_mode(lib, folder, settings, run_plan);
     const json adblock = member_or_null(settings, "adblock");

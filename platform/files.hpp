@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform.hpp"
@@ -20,5 +21,12 @@ std::optional<SystemError> write_file_flushed(const std::filesystem::path& path,
 // MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, retried briefly on a sharing
 // violation). On failure both files stay as they were.
 std::optional<SystemError> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Reads a whole file that a writer may be replacing meanwhile (the settings, which the
+// power watcher reads while the page saves). Windows refuses to open a file for a moment
+// while a replacing move runs, so a sharing or access refusal is retried briefly, and the
+// file is opened with every sharing flag so that the reader stands in nobody's way for
+// longer than it reads. Nothing when the file cannot be read.
+std::optional<std::string> read_file_shared(const std::filesystem::path& path);
 
 }  // namespace kx::platform

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -65,6 +67,20 @@ void report_fatal(const std::string& message);
 
 // Text of a system error code, as SystemError::text() would show it.
 SystemError system_error(std::uint32_t code);
+
+// The same for an error code of the standard library, with the text of whoever produced
+// it: a code of the system category is the system's own (GetLastError on Windows, errno
+// on Linux) and gets the system's message; any other category, such as the C library's
+// errno that std::filesystem gives on Windows too, keeps that category's own message.
+SystemError system_error(const std::error_code& ec);
+
+// Paths and UTF-8 text: the one conversion between them, in both directions. On Windows
+// std::filesystem reads a narrow string in the C runtime's locale (a user folder "José"
+// becomes "JosÃ©"), so text never becomes a path, nor a path text, any other way. On
+// Windows invalid text, or a lone surrogate in a path, becomes U+FFFD; on Linux a path
+// is its bytes.
+std::filesystem::path path_from_utf8(std::string_view utf8);
+std::string utf8_from_path(const std::filesystem::path& path);
 
 // Processor time summed over all processors since the machine started, in 100-nanosecond
 // units, as GetSystemTimes gives it: kernel time includes idle time. Nothing when the

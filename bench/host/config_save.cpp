@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     const fs::path folder = kx::platform::data_folder();
 
     json doc = realistic_document();
-    std::printf("document: %zu bytes stored\n", kx::settings_text(kx::seal_private_fields(doc)).size());
+    std::printf("document: %zu bytes stored\n", kx::settings_text(kx::seal_private_fields(doc).value()).size());
     std::vector<double> ms;
     for (int i = 0; i < saves; ++i) {
         doc["lastMaint"] = 1746500000000LL + i;

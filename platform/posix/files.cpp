@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace kx::platform {
 
@@ -41,6 +43,15 @@ std::optional<SystemError> replace_file(const std::filesystem::path& from, const
         ::close(dfd);
     }
     return std::nullopt;
+}
+
+// A rename on Linux never disturbs an open reader, nor a reader the rename.
+std::optional<std::string> read_file_shared(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(f)), {});
+    if (f.bad()) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace kx::platform

@@ -55,4 +55,30 @@ std::optional<SystemError> replace_file(const std::filesystem::path& from, const
     return system_error(e);
 }
 
+std::optional<std::string> read_file_shared(const std::filesystem::path& path) {
+    constexpr int kAttempts = 20;
+    constexpr DWORD kPauseMs = 10;
+    HANDLE f = INVALID_HANDLE_VALUE;
+    for (int i = 0; i < kAttempts; ++i) {
+        f = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f != INVALID_HANDLE_VALUE || !passing(::GetLastError())) break;
+        ::Sleep(kPauseMs);
+    }
+    if (f == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(f, buf, sizeof buf, &got, nullptr)) {
+            ::CloseHandle(f);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        bytes.append(buf, got);
+    }
+    ::CloseHandle(f);
+    return bytes;
+}
+
 }  // namespace kx::platform

@@ -115,7 +115,7 @@ TEST_F(RunnerTest, DeletedScriptFolderIsRewrittenByTheNextRun) {
 }
 
 TEST_F(RunnerTest, DataFolderWithApostropheAndTypographicQuoteStillRuns) {
-    auto odd = root_ / path_from_utf8("O'Brien \xE2\x80\x99 \xE2\x80\x98x");
+    auto odd = root_ / platform::path_from_utf8("O'Brien \xE2\x80\x99 \xE2\x80\x98x");
     std::filesystem::create_directories(odd);
     ::setenv("LOCALAPPDATA", odd.c_str(), 1);
     RunOutcome r = run_script(lib_, "echo_args", json{{"k", "v"}});
@@ -162,7 +162,7 @@ TEST_F(RunnerTest, NastyArgumentsReachThePackedPayloadUnchanged) {
         nasty.push_back(utf8_encode(s));
     }
     json args = {{"list", nasty}, {"key'\xE2\x80\x99", "valor"}};
-    auto out = data() / "tmp" / path_from_utf8("echo_args-1-x'\xE2\x80\x99.out.json");
+    auto out = data() / "tmp" / platform::path_from_utf8("echo_args-1-x'\xE2\x80\x99.out.json");
     std::filesystem::create_directories(out.parent_path());
     json result = run_packed(lib_, lib_.scripts[0], args, out);
     ASSERT_TRUE(result.is_object()) << result;

@@ -31,6 +31,25 @@ TEST(HostSettings, RoundTripThroughTheBridge) {
     EXPECT_EQ(host.invoke("config_get"), json({{"ok", doc}})) << "a refused call changes nothing";
 }
 
+// When the ID digits cannot be sealed (here: a spoiled key file of the stand-in's seal),
+// config_set fails with a Spanish message and the stored document stays as it was;
+// it neither answers null nor stores the digits as null.
+TEST(HostSettings, SealFailureIsReportedAndKeepsThePreviousDocument) {
+    HostProcess host;
+    const json before = {{"theme", "dark"}, {"dni4", "0042"}, {"vinculo", "provisorio"}};
+    ASSERT_EQ(host.invoke("config_set", {{"cfg", before}}), json({{"ok", nullptr}}));
+    const std::string stored = kx::test::read_file(host.data_folder() / "config.json");
+    fs::path key = host.data_folder() / "user-secret.key";
+    ASSERT_TRUE(fs::exists(key));
+    fs::remove(key);
+    std::ofstream(key) << "not a key";
+
+    json r = host.invoke("config_set", {{"cfg", {{"theme", "light"}, {"dni4", "1234"}, {"vinculo", "provisorio"}}}});
+    ASSERT_TRUE(r.contains("err")) << r;
+    EXPECT_EQ(r["err"], "no se pudieron proteger los cuatro dígitos del DNI; la configuración no se guardó");
+    EXPECT_EQ(kx::test::read_file(host.data_folder() / "config.json"), stored) << "the previous file stays";
+}
+
 // Kill the host at random moments while the page saves as fast as it can: config.json is
 // always one of the complete documents, never empty or torn.
 TEST(HostSettings, KillDuringSavesNeverLeavesATornFile) {

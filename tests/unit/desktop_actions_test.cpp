@@ -1,7 +1,6 @@
 // Link allow-list, Explorer's path, saved picture names and folders, and the power
 // status answer, as tables.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -106,28 +105,28 @@ protected:
 };
 
 TEST_F(SavePng, SavesIntoPicturesOrElseTheDataFolderAndReplaces) {
-    const fs::path pictures = root_ / "Imágenes", data = root_ / "data";
+    const fs::path pictures = root_ / kx::platform::path_from_utf8("Im\xC3\xA1genes"), data = root_ / "data";
     auto first = kx::save_png("data:image/png;base64," + kx::base64_encode("first"), "card", pictures, data);
     ASSERT_TRUE(first.path) << first.error.value_or("");
-    EXPECT_EQ(*first.path, (pictures / "Vorquel" / "card.png").string());
-    EXPECT_EQ(slurp(*first.path), "first");
+    EXPECT_EQ(*first.path, kx::test::text(pictures / "Vorquel" / "card.png"));
+    EXPECT_EQ(slurp(kx::platform::path_from_utf8(*first.path)), "first");
 
     auto second = kx::save_png(kx::base64_encode("second, longer"), "card", pictures, data);
     ASSERT_TRUE(second.path);
     EXPECT_EQ(*second.path, *first.path);
-    EXPECT_EQ(slurp(*second.path), "second, longer") << "replaced";
+    EXPECT_EQ(slurp(kx::platform::path_from_utf8(*second.path)), "second, longer") << "replaced";
 
     auto fallback = kx::save_png("", "   ", std::nullopt, data);
     ASSERT_TRUE(fallback.path);
-    EXPECT_EQ(*fallback.path, (data / "Vorquel" / "vorquel.png").string());
-    EXPECT_EQ(fs::file_size(*fallback.path), 0u) << "an empty picture is still written";
+    EXPECT_EQ(*fallback.path, kx::test::text(data / "Vorquel" / "vorquel.png"));
+    EXPECT_EQ(fs::file_size(kx::platform::path_from_utf8(*fallback.path)), 0u) << "an empty picture is still written";
 
     auto escape = kx::save_png(kx::base64_encode("x"), "..\\../..", pictures, data);
     ASSERT_TRUE(escape.path);
-    EXPECT_EQ(fs::path(*escape.path).parent_path(), pictures / "Vorquel");
+    EXPECT_EQ(kx::platform::path_from_utf8(*escape.path).parent_path(), pictures / "Vorquel");
 
     std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(pictures / "Vorquel")) left.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(pictures / "Vorquel")) left.push_back(kx::test::text(e.path().filename()));
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"card.png", "vorquel.png"})) << "no temporary files stay behind";
 }
@@ -138,11 +137,13 @@ TEST_F(SavePng, FailuresAreReportedAndWriteNothing) {
     EXPECT_NE(bad.error.value_or("").find("base64"), std::string::npos);
     EXPECT_FALSE(fs::exists(root_ / "Vorquel"));
 
-    // A file where the folder should be: the system's text.
-    std::ofstream(root_ / "blocked") << "x";
+    // A file where the folder should be: the text of whoever reported it, with its own
+    // code. The standard library reports this one as the C library's ENOTDIR on both
+    // layers; looked up as a Windows code, 20 would read "Bad unit."
+    kx::test::spit(root_ / "blocked", "x");
     auto blocked = kx::save_png("", "card", root_ / "blocked", root_);
     EXPECT_FALSE(blocked.path);
-    EXPECT_NE(blocked.error.value_or("").find("(os error "), std::string::npos) << blocked.error.value_or("");
+    EXPECT_EQ(blocked.error.value_or(""), "Not a directory (os error 20)");
 }
 
 TEST(DesktopActions, PowerStateAnswer) {

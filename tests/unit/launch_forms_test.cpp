@@ -1,38 +1,20 @@
 // The file form and the packed form of a script run, byte for byte.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "engine/base64.hpp"
 #include "engine/gzip.hpp"
 #include "engine/launch_forms.hpp"
 #include "engine/text.hpp"
+#include "packed_command.hpp"
+#include "platform/platform.hpp"
 
 namespace kx {
 namespace {
 
 std::string gunzip(const std::string& gz) {
-    z_stream zs{};
-    EXPECT_EQ(inflateInit2(&zs, 16 + 15), Z_OK);
-    std::string out(1 << 20, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
-    zs.avail_in = static_cast<uInt>(gz.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    int rc = inflate(&zs, Z_FINISH);
-    EXPECT_EQ(rc, Z_STREAM_END);
-    EXPECT_EQ(zs.avail_in, 0u) << "bytes after the gzip member";
-    out.resize(zs.total_out);
-    inflateEnd(&zs);
-    return out;
-}
-
-std::string from_utf16le_ascii(const std::string& bytes) {
-    std::string out;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        EXPECT_EQ(bytes[i + 1], '\0');
-        out += bytes[i];
-    }
-    return out;
+    auto text = test::gunzip(gz);
+    EXPECT_TRUE(text) << "not one whole gzip member";
+    return text.value_or("");
 }
 
 TEST(Gzip, FixedHeaderAndValidMember) {
@@ -48,7 +30,7 @@ TEST(Gzip, FixedHeaderAndValidMember) {
 }
 
 TEST(FileForm, ExactCommandWithQuotedPath) {
-    auto path = path_from_utf8("/tmp/O'Brien \xE2\x80\x99s/ps/health.ps1");
+    auto path = platform::path_from_utf8("/tmp/O'Brien \xE2\x80\x99s/ps/health.ps1");
     EXPECT_EQ(file_launch_command(path),
               "& ([scriptblock]::Create([IO.File]::ReadAllText('/tmp/O''Brien \xE2\x80\x99\xE2\x80\x99s/ps/health.ps1', "
               "[Text.Encoding]::UTF8)))");
@@ -62,34 +44,37 @@ TEST(PackedForm, UnpacksToAssignmentsPreludeAndScript) {
     lib.prelude = "# prelude\n$P = 1";
     ScriptEntry entry{"demo", "# demo script\nOut-Json @{ ok = $true }"};
     json args = {{"path", "C:\\Users\\O'Brien"}, {"n", 1}};
-    auto result = path_from_utf8("/data/tmp/demo-1.out.json");
+    auto result = platform::path_from_utf8("/data/tmp/demo-1.out.json");
 
     auto command = packed_launch_command(lib, entry, args, result);
     ASSERT_TRUE(command);
-    const std::string head =
-        "try { Start-Process -FilePath 'powershell.exe' -Verb RunAs -WindowStyle Hidden -Wait -ArgumentList "
-        "'-NoProfile -NonInteractive -ExecutionPolicy Bypass -EncodedCommand ";
-    const std::string tail = "' -ErrorAction Stop; 'done' } catch { 'cancelled' }";
+    const std::string_view head = test::kWrapperHead, tail = test::kWrapperTail;
     ASSERT_EQ(command->substr(0, head.size()), head);
     ASSERT_EQ(command->substr(command->size() - tail.size()), tail);
     std::string encoded = command->substr(head.size(), command->size() - head.size() - tail.size());
 
     auto utf16 = base64_decode(encoded);
     ASSERT_TRUE(utf16);
-    std::string bootstrap = from_utf16le_ascii(*utf16);
-    const std::string pre = "$b=[Convert]::FromBase64String('";
-    const std::string post =
-        "');$m=New-Object IO.MemoryStream(,$b);$z=New-Object "
-        "IO.Compression.GZipStream($m,[IO.Compression.CompressionMode]::Decompress);$r=New-Object "
-        "IO.StreamReader($z,[Text.Encoding]::UTF8);& ([scriptblock]::Create($r.ReadToEnd()))";
-    ASSERT_EQ(bootstrap.substr(0, pre.size()), pre);
-    ASSERT_EQ(bootstrap.substr(bootstrap.size() - post.size()), post);
-    auto gz = base64_decode(bootstrap.substr(pre.size(), bootstrap.size() - pre.size() - post.size()));
+    auto bootstrap = test::ascii_from_utf16le(*utf16);
+    ASSERT_TRUE(bootstrap) << "the bootstrap is ASCII in UTF-16LE";
+    const std::string_view pre = test::kBootstrapHead, post = test::kBootstrapTail;
+    ASSERT_EQ(bootstrap->substr(0, pre.size()), pre);
+    ASSERT_EQ(bootstrap->substr(bootstrap->size() - post.size()), post);
+    auto gz = base64_decode(bootstrap->substr(pre.size(), bootstrap->size() - pre.size() - post.size()));
     ASSERT_TRUE(gz);
-    EXPECT_EQ(gunzip(*gz),
+    const std::string text = gunzip(*gz);
+    EXPECT_EQ(text,
               "$env:KX_ARGS = '{\"n\":1,\"path\":\"C:\\\\Users\\\\O''Brien\"}'\r\n"
               "$env:KX_OUT = '/data/tmp/demo-1.out.json'\r\n"
               "# prelude\n$P = 1\r\n# demo script\nOut-Json @{ ok = $true }");
+
+    // The decoder the clean-up tests use reads the same command back into its parts.
+    EXPECT_EQ(test::unpack_elevated_command(*command), text);
+    auto parts = test::split_packed_text(text);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->args, args);
+    EXPECT_EQ(parts->out, "/data/tmp/demo-1.out.json");
+    EXPECT_EQ(parts->rest, "# prelude\n$P = 1\r\n# demo script\nOut-Json @{ ok = $true }");
 }
 
 TEST(PackedForm, EncodedCommandLimitIsThirtyThousandInclusive) {

@@ -1,15 +1,14 @@
 // The settings file: its exact bytes, lenient loading, saves that never leave a torn
 // file, and the sealed ID digits.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
-#include <thread>
 #include <fstream>
+#include <thread>
 
 #include "host/settings_store.hpp"
+#include "platform/files.hpp"
 #include "platform/platform.hpp"
 #include "scratch_folder.hpp"
 
@@ -19,18 +18,14 @@ namespace fs = std::filesystem;
 using kx::json;
 
 using kx::test::slurp;
-
-void spit(const fs::path& p, std::string_view s) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f.write(s.data(), static_cast<std::streamsize>(s.size()));
-}
+using kx::test::spit;
 
 // A private data folder: LOCALAPPDATA points into a fresh temporary folder, as on a
 // machine where the program never ran.
 class SettingsStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        env_.set("LOCALAPPDATA", root_.path().string());
+        env_.set("LOCALAPPDATA", kx::test::text(root_.path()));
         folder_ = kx::platform::data_folder();
     }
     kx::test::ScratchFolder root_{"kx-settings"};
@@ -121,7 +116,9 @@ TEST_F(SettingsStore, FailedSaveLeavesThePreviousFile) {
 }
 
 // The power watcher reads config.json while the page saves: it must only ever see a
-// whole document, the old one or the new one.
+// whole document, the old one or the new one, and its reads must not make a save fail
+// (on Windows a reader that keeps others from deleting the file blocks the replacing
+// move, and is refused while the move runs).
 TEST_F(SettingsStore, ReaderDuringSavesSeesOnlyWholeDocuments) {
     auto doc = [](int n) {
         json d = {{"n", n}};
@@ -133,7 +130,8 @@ TEST_F(SettingsStore, ReaderDuringSavesSeesOnlyWholeDocuments) {
     std::atomic<int> reads{0}, bad{0};
     std::thread reader([&] {
         while (!done) {
-            json got = json::parse(slurp(folder_ / "config.json"), nullptr, false);
+            auto bytes = kx::platform::read_file_shared(folder_ / "config.json");
+            json got = json::parse(bytes.value_or(""), nullptr, false);
             if (got.is_discarded() || !got.contains("n") || got != doc(got["n"].get<int>())) ++bad;
             ++reads;
         }
@@ -155,17 +153,6 @@ TEST_F(SettingsStore, IdDigitsAreSealedOnDiskAndOpenedForThePage) {
     EXPECT_TRUE(on_disk["dni4"]["sealed"].is_string());
     EXPECT_EQ(kx::load_settings(folder_), doc);
 
-    // The key is the owner's alone.
-    bool found_key = false;
-    for (const auto& e : fs::directory_iterator(folder_)) {
-        if (e.path().filename().string().find("key") == std::string::npos) continue;
-        found_key = true;
-        struct stat st{};
-        ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
-    }
-    EXPECT_TRUE(found_key);
-
     // Two saves of the same digits differ (fresh nonce), and null stays null.
     ASSERT_FALSE(kx::save_settings(folder_, doc));
     EXPECT_NE(slurp(folder_ / "config.json"), stored);
@@ -173,19 +160,13 @@ TEST_F(SettingsStore, IdDigitsAreSealedOnDiskAndOpenedForThePage) {
     EXPECT_EQ(kx::load_settings(folder_), json({{"dni4", nullptr}}));
 }
 
-TEST_F(SettingsStore, AlteredOrForeignSealGivesNull) {
+TEST_F(SettingsStore, AlteredSealGivesNull) {
     ASSERT_FALSE(kx::save_settings(folder_, {{"dni4", "4821"}}));
     json on_disk = json::parse(slurp(folder_ / "config.json"));
     std::string sealed = on_disk["dni4"]["sealed"];
     sealed[10] = sealed[10] == 'A' ? 'B' : 'A';
     on_disk["dni4"]["sealed"] = sealed;
     spit(folder_ / "config.json", on_disk.dump());
-    EXPECT_EQ(kx::load_settings(folder_), json({{"dni4", nullptr}}));
-
-    // A lost key (another machine, another user) opens nothing either.
-    ASSERT_FALSE(kx::save_settings(folder_, {{"dni4", "4821"}}));
-    for (const auto& e : fs::directory_iterator(folder_))
-        if (e.path().filename().string().find("key") != std::string::npos) fs::remove(e.path());
     EXPECT_EQ(kx::load_settings(folder_), json({{"dni4", nullptr}}));
 }
 

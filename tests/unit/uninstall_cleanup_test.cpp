@@ -1,104 +1,89 @@
-// --uninstall-cleanup against a recording PowerShell: what it starts for each settings
-// document, and that it starts nothing when neither mode is on.
+// --uninstall-cleanup with the product's own library, in a profile folder whose name has
+// non-ASCII letters and an apostrophe: it must find the settings there (LOCALAPPDATA is
+// UTF-8 text that becomes a path), switch the power plan back, and write the undo
+// script the library carries. Which processes it starts, with which arguments, is
+// checked on Linux, where tests can stand in for PowerShell (posix/uninstall_runs_test).
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "engine/script_library.hpp"
 #include "host/uninstall_cleanup.hpp"
+#include "platform/app_identity.hpp"
 #include "scratch_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kx::json;
-
 using kx::test::slurp;
+using Runs = std::vector<std::string>;
+
+const std::string kUserPlan = "11111111-2222-3333-4444-555555555555";
+const std::string kRecommended = kx::kRecommendedOverlay;
 
 class UninstallCleanup : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(root_ / "log");
-        folder_ = root_ / "ar.com.vorquel.mantenimiento";
+        env_.set("LOCALAPPDATA", kx::test::text(root_.path()));
+        // Linux only: no PowerShell is started for real here (the Windows build always
+        // starts powershell.exe, which under Wine prints nothing).
+        env_.set("KX_POWERSHELL", kx::test::text(root_.path() / "no-powershell"));
+        folder_ = root_.path() / kx::platform::path_from_utf8(kx::kAppId);
         fs::create_directories(folder_);
-        // Each start leaves one file: its arguments, one a line, then KX_ARGS.
-        const fs::path recorder = root_ / "powershell";
-        std::ofstream(recorder) << "#!/bin/sh\nf=\"" << (root_ / "log").string()
-                                << "/call-$$\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$f\"; done\n"
-                                   "printf 'KX_ARGS=%s\\n' \"$KX_ARGS\" >> \"$f\"\n";
-        fs::permissions(recorder, fs::perms::owner_all);
-        env_.set("LOCALAPPDATA", root_.string());
-        env_.set("KX_POWERSHELL", recorder.string());
-        lib_.prelude = "# prelude";
-        lib_.scripts = {{"optimize", "# optimize body"}, {"dns_block", "# dns body"}};
     }
-    std::vector<std::string> calls() {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(root_ / "log")) out.push_back(slurp(e.path()));
-        return out;
-    }
-    std::vector<std::string> run(const json& settings) {
-        std::ofstream(folder_ / "config.json") << settings.dump(2);
-        plan_runs_.clear();
-        kx::run_uninstall_cleanup(lib_, [this](const std::string& verb, const std::string& id) {
-            plan_runs_.push_back(verb + " " + id);
+    Runs run(const std::string& settings) {
+        kx::test::spit(folder_ / "config.json", settings);
+        Runs plan_runs;
+        kx::run_uninstall_cleanup(lib_, [&](const std::string& verb, const std::string& id) {
+            plan_runs.push_back(verb + " " + id);
             return true;
         });
-        return calls();
+        return plan_runs;
     }
 
-    kx::test::ScratchFolder scratch_{"kx-cleanup"};
+    kx::test::ScratchFolder root_{"kx-cleanup"};
     kx::test::ScopedEnv env_;
-    fs::path root_ = scratch_.path(), folder_;
-    kx::ScriptLibrary lib_;
-    std::vector<std::string> plan_runs_;
+    fs::path folder_;
+    const kx::ScriptLibrary& lib_ = kx::product_library();
 };
 
-TEST_F(UninstallCleanup, NothingOnStartsNothing) {
-    for (const char* doc : {"{}", R"({"optimizado": "true", "adblock": {"on": 1}})", R"({"optimizado": false, "adblock": {"on": false}})",
-                            R"([true])", R"({"adblock": true})"}) {
+TEST_F(UninstallCleanup, FindsTheSettingsInAProfileFolderWithAccentsAndAnApostrophe) {
+    Runs runs = run(R"({"optimizado": true, "optBackup": {"powerScheme": ")" + kUserPlan + R"("}})");
+    EXPECT_EQ(runs, (Runs{"/setactive " + kUserPlan, "/overlaysetactive " + kRecommended}))
+        << "the settings under " << kx::test::text(folder_) << " were not read";
+
+    // The undo script goes into the same folder, when the library carries it.
+    const fs::path script = folder_ / "ps" / "optimize.ps1";
+    if (const kx::ScriptEntry* optimize = kx::lookup_script(lib_, "optimize")) {
+        EXPECT_EQ(slurp(script), kx::script_file_content(lib_, *optimize));
+    } else {
+        EXPECT_FALSE(fs::exists(script)) << "nothing is written for a script the library lacks";
+    }
+}
+
+TEST_F(UninstallCleanup, WithNeitherModeOnNothingHappens) {
+    for (const char* doc : {"{}", R"({"optimizado": "true", "adblock": {"on": 1}})",
+                            R"({"optimizado": false, "adblock": {"on": false}})", "[true]", R"({"adblock": true})",
+                            "not json"}) {
         SCOPED_TRACE(doc);
-        EXPECT_TRUE(run(json::parse(doc)).empty());
-        EXPECT_TRUE(plan_runs_.empty());
+        EXPECT_EQ(run(doc), Runs{});
+        EXPECT_FALSE(fs::exists(folder_ / "ps"));
+        EXPECT_FALSE(fs::exists(folder_ / "tmp"));
     }
     fs::remove(folder_ / "config.json");
-    kx::run_uninstall_cleanup(lib_, [this](const std::string&, const std::string&) {
-        plan_runs_.push_back("x");
+    kx::run_uninstall_cleanup(lib_, [](const std::string&, const std::string&) {
+        ADD_FAILURE() << "no settings file, yet the plan tool ran";
         return true;
     });
-    EXPECT_TRUE(calls().empty()) << "no settings file";
-    EXPECT_TRUE(plan_runs_.empty());
 }
 
-TEST_F(UninstallCleanup, PerformanceModeIsUndoneWithTheBackupAndTheUsersPlan) {
-    const std::string plan = "11111111-2222-3333-4444-555555555555";
-    json backup = {{"powerScheme", plan}, {"visualFx", 1}};
-    auto c = run({{"optimizado", true}, {"optBackup", backup}});
-    ASSERT_EQ(c.size(), 1u);
-    EXPECT_NE(c[0].find("optimize.ps1"), std::string::npos) << c[0];
-    auto kx_args = c[0].substr(c[0].find("KX_ARGS=") + 8);
-    EXPECT_EQ(json::parse(kx_args), json({{"backup", backup}, {"on", false}}));
-    EXPECT_EQ(slurp(folder_ / "ps" / "optimize.ps1"), "\xEF\xBB\xBF# prelude\r\n# optimize body");
-    EXPECT_EQ(plan_runs_, (std::vector<std::string>{"/setactive " + plan,
-                                                    "/overlaysetactive 00000000-0000-0000-0000-000000000000"}));
-}
-
-TEST_F(UninstallCleanup, MissingBackupGoesAsNullAndBalanced) {
-    auto c = run({{"optimizado", true}});
-    ASSERT_EQ(c.size(), 1u);
-    EXPECT_EQ(json::parse(c[0].substr(c[0].find("KX_ARGS=") + 8)), json({{"backup", nullptr}, {"on", false}}));
-    EXPECT_EQ(plan_runs_.front(), "/setactive 381b4222-f694-41f0-9685-ff5bb260df2e");
-}
-
-TEST_F(UninstallCleanup, AdBlockingIsUndoneByAnElevatedRun) {
-    auto c = run({{"adblock", {{"on", true}, {"backup", {{"Ethernet", {"192.168.0.1"}}}}, {"at", 5}}}});
-    ASSERT_EQ(c.size(), 1u);
-    EXPECT_NE(c[0].find("RunAs"), std::string::npos) << "through the elevation wrapper: " << c[0];
-    EXPECT_TRUE(plan_runs_.empty());
-    fs::path tmp = folder_ / "tmp";
-    EXPECT_TRUE(fs::is_directory(tmp)) << "results of the elevated run go to the data folder's tmp";
+TEST_F(UninstallCleanup, PlanFallsBackToBalancedWithoutAUsablePlanInTheBackup) {
+    for (const char* doc : {R"({"optimizado": true})", R"({"optimizado": true, "optBackup": {"powerScheme": 7}})",
+                            R"({"optimizado": true, "optBackup": "x"})"}) {
+        SCOPED_TRACE(doc);
+        EXPECT_EQ(run(doc), (Runs{std::string("/setactive ") + kx::kBalancedPlan, "/overlaysetactive " + kRecommended}));
+    }
 }
 
 }  // namespace

@@ -104,5 +104,26 @@ TEST(Files, ReplaceThatCannotHappenLeavesBothFiles) {
     EXPECT_EQ(slurp(dst), "old");
 }
 
+// The settings reader waits out a brief refusal (a replacing move, a scanner) instead of
+// reading nothing, which the power watcher would take for performance mode switched off.
+TEST(Files, SharedReadWaitsOutABriefHolder) {
+    test::ScratchFolder dir(L"shared");
+    const fs::path f = dir.path() / L"config.json";
+    ASSERT_FALSE(write_file_flushed(f, "whole"));
+    EXPECT_EQ(read_file_shared(f), std::optional<std::string>("whole"));
+    EXPECT_EQ(read_file_shared(dir.path() / L"missing.json"), std::nullopt) << "a missing file is not waited for";
+
+    // Opened sharing nothing, as a replacing move holds it.
+    HANDLE h = ::CreateFileW(f.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::thread release([h] {
+        ::Sleep(60);
+        ::CloseHandle(h);
+    });
+    auto got = read_file_shared(f);
+    release.join();
+    EXPECT_EQ(got, std::optional<std::string>("whole"));
+}
+
 }  // namespace
 }  // namespace kx::platform

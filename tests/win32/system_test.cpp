@@ -114,6 +114,31 @@ TEST(SystemError, UnknownCodeStillGivesText) {
     EXPECT_EQ(e.text(), "Unknown error 805306367 (os error 805306367)");
 }
 
+// A code of the standard library keeps the text of whoever produced it: the C library's
+// errno (std::filesystem's usual kind on Windows) is not looked up as a Windows code.
+TEST(SystemError, StandardCodesKeepTheTextOfTheirOwnCategory) {
+    SystemError from_crt = system_error(std::make_error_code(std::errc::not_a_directory));
+    EXPECT_EQ(from_crt.text(), "Not a directory (os error 20)");
+    SystemError from_windows = system_error(std::error_code(ERROR_ACCESS_DENIED, std::system_category()));
+    EXPECT_EQ(from_windows.text(), system_error(ERROR_ACCESS_DENIED).text());
+    EXPECT_NE(from_windows.message, std::generic_category().message(ERROR_ACCESS_DENIED));
+}
+
+// The one conversion between UTF-8 text and paths. std::filesystem's own narrow form
+// would read "José" in the C runtime's locale; what UTF-16 or UTF-8 cannot carry
+// becomes U+FFFD instead of an exception.
+TEST(PathText, Utf8AndPathsBothWays) {
+    const std::string odd = "C:\\Users\\Jos\xC3\xA9 O'Brien \xC3\xB1 \xE2\x80\x99 \xF0\x9F\x98\x80";
+    const fs::path p = path_from_utf8(odd);
+    EXPECT_EQ(p.native(), L"C:\\Users\\Jos\u00E9 O'Brien \u00F1 \u2019 \U0001F600");
+    EXPECT_EQ(utf8_from_path(p), odd);
+    EXPECT_NE(fs::path(odd).native(), p.native()) << "the library's narrow form is the fault this avoids";
+
+    EXPECT_EQ(utf8_from_path(fs::path(std::wstring(L"a\xD800" L"b"))), "a\xEF\xBF\xBD" "b") << "lone surrogate";
+    EXPECT_EQ(path_from_utf8("a\xC3(b").native(), L"a\uFFFD(b") << "invalid UTF-8";
+    EXPECT_EQ(utf8_from_path(fs::path()), "");
+}
+
 TEST(PowerShell, TheProductStartsWindowsPowerShell) {
     // Unlike the Linux stand-in, no variable redirects it on Windows.
     test::EnvOverride redirect(L"KX_POWERSHELL", L"pwsh");

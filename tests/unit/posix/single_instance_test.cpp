@@ -22,7 +22,7 @@ using namespace kx::platform;
 
 class SingleInstance : public ::testing::Test {
 protected:
-    void SetUp() override { env_.set("LOCALAPPDATA", root_.path().string()); }
+    void SetUp() override { env_.set("LOCALAPPDATA", kx::test::text(root_.path())); }
     void on_launch(LaunchRequest r) {
         std::lock_guard lock(mu_);
         got_.push_back(std::move(r));
