@@ -4,9 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace kx::platform {
 
@@ -105,7 +108,24 @@ std::optional<std::filesystem::path> pictures_from_user_dirs(std::string_view te
 
 }  // namespace posix
 
+namespace {
+// Tests script the processor times of a whole host run: KX_PROC_STAT names a file of
+// samples, one /proc/stat "cpu" line each; every reading takes the next one and the last
+// repeats. The product's layer has no such switch.
+std::optional<SystemTimes> scripted_times(const std::string& file) {
+    static std::atomic<std::size_t> next{0};
+    std::ifstream in(file);
+    std::vector<std::string> samples;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) samples.push_back(line);
+    if (samples.empty()) return std::nullopt;
+    const std::size_t i = std::min(next.fetch_add(1), samples.size() - 1);
+    return posix::times_from_proc_stat(samples[i], ::sysconf(_SC_CLK_TCK));
+}
+}  // namespace
+
 std::optional<SystemTimes> system_times() {
+    if (const char* scripted = std::getenv("KX_PROC_STAT"); scripted && *scripted) return scripted_times(scripted);
     std::ifstream in("/proc/stat");
     if (!in) return std::nullopt;
     std::string first;

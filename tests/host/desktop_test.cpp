@@ -176,6 +176,30 @@ TEST_F(HostDesktop, PowerApplyAnswersBeforeTheSwitch) {
     EXPECT_TRUE(host.invoke("power_apply", {{"mode", "max"}, {"original", 5}}).contains("err"));
 }
 
+// Only the exact text "max" asks for the fastest plan; every other mode text means
+// normal, the user's own plan with the Recommended overlay.
+TEST_F(HostDesktop, PowerApplyModeText) {
+    HostProcess host({}, env({{"KX_POWERCFG", write_recorder(dir_, "powercfg-ok", log_).string()}}));
+    const std::string user = "11111111-2222-3333-4444-555555555555";
+    const std::vector<std::string> max = {"/setactive 8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c"},
+                                   normal = {"/setactive " + user, "/overlaysetactive 00000000-0000-0000-0000-000000000000"};
+    struct Case {
+        const char* mode;
+        const std::vector<std::string>& runs;
+    } cases[] = {{"max", max},     {"Max", normal},  {"MAX", normal}, {"max ", normal},
+                 {" max", normal}, {"maximo", normal}, {"normal", normal}, {"", normal}};
+    std::size_t seen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("mode \"") + c.mode + "\"");
+        EXPECT_EQ(host.invoke("power_apply", {{"mode", c.mode}, {"original", user}}), json({{"ok", nullptr}}));
+        ASSERT_TRUE(wait_until([&] { return log_lines(log_).size() >= seen + c.runs.size(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a run too many
+        auto lines = log_lines(log_);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(seen), lines.end()), c.runs);
+        seen = lines.size();
+    }
+}
+
 TEST_F(HostDesktop, WatcherAppliesTheWantedPlanAtStart) {
     fs::path data = dir_ / "ar.com.vorquel.mantenimiento";
     fs::create_directories(data);
