@@ -9,3 +9,5 @@ export const APPOINTMENT_PAGE = `${SITE}/turnos`;
 export const CRM_VERIFY_URL = 'https://app.vorquel.com.ar/api/verificar-orden';
 export const WHATSAPP_NUMBER = '5493510000000';
 export const TOWN = 'Córdoba';
+// Share card: the page where anyone can download the program (on the card and in the WhatsApp text).
+export const DOWNLOAD_PAGE = `${SITE}/vardelo`;
