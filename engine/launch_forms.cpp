@@ -1,6 +1,6 @@
 #include "launch_forms.hpp"
 
-#include "base64.hpp"
+#include "crypto.hpp"
 #include "gzip.hpp"
 #include "platform/platform.hpp"
 #include "text.hpp"

@@ -1,6 +1,6 @@
 #include "desktop_actions.hpp"
 
-#include "engine/base64.hpp"
+#include "engine/crypto.hpp"
 #include "pictures.hpp"
 #include "platform/desktop.hpp"
 #include "platform/files.hpp"

@@ -1,6 +1,6 @@
 #include "settings_store.hpp"
 
-#include "engine/base64.hpp"
+#include "engine/crypto.hpp"
 #include "engine/output_parser.hpp"
 #include "platform/files.hpp"
 #include "platform/user_secret.hpp"

@@ -60,15 +60,17 @@ if [ -f tests/ui/package-lock.json ]; then
   fi
 fi
 
-# libdeflate for the Windows build, compiled there from Debian's own source package of
-# the version the Linux build links: it compresses tighter than zlib, and elevated
-# scripts travel in a length-limited command line. apt checks the download against
-# Debian's signed source index; the deb-src list is made from the machine's own
-# Debian sources and used for this command alone.
-deflate_src="$here/.deps/libdeflate-src"
-deflate_version="$(dpkg-query -W -f='${source:Version}' libdeflate-dev)"
-if [ "$(cat "$deflate_src/.debian-version" 2>/dev/null)" != "$deflate_version" ]; then
-  echo "setup: fetching the libdeflate $deflate_version source"
+# Debian's own source package of a library the Linux build links, unpacked with its
+# Debian patches (dpkg-source) into a folder of .deps for the Windows build to compile.
+# apt checks the download against Debian's signed source index; the deb-src list is made
+# from the machine's own Debian sources and used for this command alone. Does nothing
+# when that version is already unpacked.
+# Arguments: source package, Debian version, target folder.
+unpack_debian_source() {
+  local pkg="$1" version="$2" dest="$3"
+  if [ "$(cat "$dest/.debian-version" 2>/dev/null)" = "$version" ]; then return 0; fi
+  echo "setup: fetching the $pkg $version source"
+  local tmp
   tmp="$(mktemp -d)"
   mkdir -p "$tmp/parts" "$tmp/lists/partial"
   for f in /etc/apt/sources.list.d/*.sources; do
@@ -79,16 +81,25 @@ if [ "$(cat "$deflate_src/.debian-version" 2>/dev/null)" != "$deflate_version" ]
   if [ -f /etc/apt/sources.list ]; then
     grep -E '^deb .*/debian' /etc/apt/sources.list | sed 's/^deb /deb-src /' > "$tmp/parts/legacy.list" || true
   fi
-  apt_src=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$tmp/parts" -o "Dir::State::Lists=$tmp/lists"
-           -o APT::Sandbox::User=root)
+  local apt_src=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$tmp/parts" -o "Dir::State::Lists=$tmp/lists"
+                 -o APT::Sandbox::User=root)
   sudo_ apt-get "${apt_src[@]}" update -qq
-  (cd "$tmp" && sudo_ apt-get "${apt_src[@]}" source --download-only -qq "libdeflate=$deflate_version")
-  rm -rf "$deflate_src"
-  mkdir -p "$deflate_src"
-  tar -xzf "$tmp"/libdeflate_*.orig.tar.gz -C "$deflate_src" --strip-components=1
-  echo "$deflate_version" > "$deflate_src/.debian-version"
+  (cd "$tmp" && sudo_ apt-get "${apt_src[@]}" source --download-only -qq "$pkg=$version")
+  # dpkg-source applies Debian's own patches (security fixes included) to the upstream tree.
+  rm -rf "$dest"
+  mkdir -p "$(dirname "$dest")"
+  dpkg-source --no-check -x "$tmp/${pkg}_${version#*:}.dsc" "$dest" >/dev/null
+  echo "$version" > "$dest/.debian-version"
   sudo_ rm -rf "$tmp"
-fi
+}
+
+# libdeflate for the Windows build, of the version the Linux build links: it compresses
+# tighter than zlib, and elevated scripts travel in a length-limited command line.
+unpack_debian_source libdeflate "$(dpkg-query -W -f='${source:Version}' libdeflate-dev)" "$here/.deps/libdeflate-src"
+
+# libsodium for the Windows build, of the version the Linux build links: the update
+# signature, SHA-256 and strict base64 are then the same code on both machines.
+unpack_debian_source libsodium "$(dpkg-query -W -f='${source:Version}' libsodium-dev)" "$here/.deps/libsodium-src"
 
 # Wine makes its prefix on first start; do it once here rather than inside a timed test.
 if [ ! -d "${WINEPREFIX:-$HOME/.wine}" ]; then

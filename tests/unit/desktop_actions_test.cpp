@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/base64.hpp"
+#include "engine/crypto.hpp"
 #include "host/desktop_actions.hpp"
 #include "scratch_folder.hpp"
 

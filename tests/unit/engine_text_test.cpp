@@ -1,7 +1,6 @@
-// Quoting, lossy decoding and base64: the pieces every launch command is built from.
+// Quoting and lossy decoding: the pieces every launch command is built from.
 #include <gtest/gtest.h>
 
-#include "engine/base64.hpp"
 #include "engine/text.hpp"
 
 namespace kx {
@@ -43,24 +42,6 @@ TEST(Utf8, InvalidSequencesBecomeOneReplacementEach) {
 TEST(Utf16, SurrogatePairsAndLittleEndian) {
     EXPECT_EQ(utf16le_bytes("A\xC3\xA1"), std::string("A\0\xE1\0", 4));
     EXPECT_EQ(utf16le_bytes("\xF0\x9F\x98\x80"), std::string("\x3D\xD8\x00\xDE", 4));
-}
-
-TEST(Base64, KnownVectorsAndRoundTrip) {
-    const std::pair<std::string, std::string> vectors[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {std::string("\xFB\xFF", 2), "+/8="}};
-    for (const auto& [raw, enc] : vectors) {
-        EXPECT_EQ(base64_encode(raw), enc);
-        EXPECT_EQ(base64_decode(enc), raw);
-    }
-    std::string all;
-    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
-    EXPECT_EQ(base64_decode(base64_encode(all)), all);
-}
-
-TEST(Base64, RejectsWhatIsNotCanonical) {
-    for (const char* bad : {"Zg=", "Zg", "Z===", "Zh==", "Zm9v!A==", "=Zm9", "Zg==Zg==", "Zm 9v"})
-        EXPECT_FALSE(base64_decode(bad).has_value()) << bad;
 }
 
 }  // namespace

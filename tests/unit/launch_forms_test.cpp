@@ -1,7 +1,7 @@
 // The file form and the packed form of a script run, byte for byte.
 #include <gtest/gtest.h>
 
-#include "engine/base64.hpp"
+#include "engine/crypto.hpp"
 #include "engine/gzip.hpp"
 #include "engine/launch_forms.hpp"
 #include "engine/text.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/base64.hpp"
+#include "engine/crypto.hpp"
 
 namespace kx::test {
 
