@@ -31,7 +31,10 @@ function bigSel() {
   return state.cache.bigSel;
 }
 
-/** Measures junk unless a scan runs; the leftover feeds the score's junk part. */
+/**
+ * Measures junk unless a scan runs; the leftover feeds the score's junk part. Answers the scan's
+ * result; a call the host rejected answers `{ ok: false, error, rejected: true }`.
+ */
 export function scanJunk() {
   if (state.busy.scan) return state.busy.scan;
   const run = (async () => {
@@ -39,7 +42,7 @@ export function scanJunk() {
     try {
       r = await ps('junk_scan');
     } catch (e) {
-      r = { ok: false, error: errText(e) };
+      r = { ok: false, error: errText(e), rejected: true };
     }
     if (r && r.ok === true) {
       state.cache.scan = r;
@@ -52,9 +55,15 @@ export function scanJunk() {
     }
     delete state.busy.scan;
     rerenderIf(VIEW);
+    return r;
   })();
   state.busy.scan = run;
   return run;
+}
+
+/** One `junk_clean` run of the user's own categories; a rejected call answers `{ ok: false, error, rejected: true }`. */
+export function cleanUserJunk(cats) {
+  return ps('junk_clean', { cats }).then((r) => r || { ok: false, error: 'sin respuesta' }, (e) => ({ ok: false, error: errText(e), rejected: true }));
 }
 
 /** Cleans the ticked categories: the Recycle Bin only once confirmed, both runs at the same time. */
@@ -80,9 +89,7 @@ export async function cleanJunk(scan, sel) {
         return r || { ok: false, error: 'sin respuesta' };
       })
     : Promise.resolve(null);
-  const userRun = plan.user.length
-    ? ps('junk_clean', { cats: plan.user }).then((r) => r || { ok: false, error: 'sin respuesta' }, (e) => ({ ok: false, error: errText(e) }))
-    : Promise.resolve(null);
+  const userRun = plan.user.length ? cleanUserJunk(plan.user) : Promise.resolve(null);
   const [user, admin] = await Promise.all([userRun, adminRun]);
 
   const out = cleanOutcome(user, admin);

@@ -23,7 +23,10 @@ function items() {
   return state.cache.startup ? state.cache.startup.items : null;
 }
 
-/** Reads the list unless a reading runs; a failed reading keeps an empty list with its error. */
+/**
+ * Reads the list unless a reading runs; a failed reading keeps an empty list with its error.
+ * Answers the list kept; after a call the host rejected it also says `rejected: true`.
+ */
 export function loadStartup() {
   if (state.busy.startup) return state.busy.startup;
   const run = (async () => {
@@ -32,11 +35,12 @@ export function loadStartup() {
       const list = r && Array.isArray(r.items) ? r.items : [];
       state.cache.startup = r && r.ok === false ? { items: list, error: r.error || 'error' } : { items: list };
     } catch (e) {
-      state.cache.startup = { items: [], error: (e && e.message) || String(e) };
+      state.cache.startup = { items: [], error: (e && e.message) || String(e), rejected: true };
     } finally {
       delete state.busy.startup;
     }
     rerenderIf('arranque');
+    return state.cache.startup;
   })();
   state.busy.startup = run;
   return run;
