@@ -3,6 +3,8 @@
 // Settings live in localStorage under "kx-demo". Nothing here touches the machine.
 
 import { DAY, MONTH } from './format.js';
+// Optimize and ad-blocking screens: the two switches and the power source.
+import { switchesState, createSwitches } from './demo_switches.js';
 
 const GiB = 1073741824;
 const STORE_KEY = 'kx-demo';
@@ -109,7 +111,8 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
     binned: new Set(),
     // Set by tests: the junk scan reports an update waiting for a restart.
     rebootPending: false,
-    dnsOn: false,
+    // Optimize and ad-blocking screens: what the two switches changed, and their test cases.
+    sw: switchesState(),
     // Programs closed in the demo leave its list of programs in use.
     closed: new Set(),
     // Set by tests: elevated runs answer as a declined permission prompt; these scripts reject.
@@ -117,6 +120,8 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
     reject: new Set(),
     calls: [],
   };
+
+  const switches = createSwitches(st.sw);
 
   function loadCfg() {
     try {
@@ -248,10 +253,7 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
           return { ok: true, remaining };
         }
       case 'optimize':
-        if (a.on) {
-          return { ok: true, backup: { values: [], powerScheme: '381b4222-f694-41f0-9685-ff5bb260df2e', at: t } };
-        }
-        return { ok: true };
+        return switches.optimize(a, t);
       case 'dns_block':
         return dns(a);
       case 'net':
@@ -293,34 +295,7 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
   }
 
   function dns(a) {
-    const mode = a.mode || 'get';
-    const adapters = () => [
-      { name: 'Wi-Fi', guid: '{6A1F0C2E-8D3B-4C55-9E0A-1B2C3D4E5F60}', up: true, wifi: true, on: st.dnsOn, servers: st.dnsOn ? '94.140.14.14, 94.140.15.15' : '' },
-      { name: 'Ethernet', guid: '{0B7E5D21-3C4A-4F8B-A2D1-6E7F8091A2B3}', up: false, wifi: false, on: st.dnsOn, servers: st.dnsOn ? '94.140.14.14, 94.140.15.15' : '' },
-    ];
-    switch (mode) {
-      case 'get':
-        return { ok: true, adapters: adapters(), on: st.dnsOn, any: st.dnsOn, browser: 'ChromeHTML', win11: true, verified: a.verify && st.dnsOn ? true : null };
-      case 'bench':
-        return { ok: true, current: { server: '192.168.0.1', ms: 24.6, fails: 0 }, adguard: { server: '94.140.14.14', ms: 41.3, fails: 0 }, verdict: 'ok', tested: 6 };
-      case 'on':
-        st.dnsOn = true;
-        return {
-          ok: true,
-          backup: [
-            { guid: '{6A1F0C2E-8D3B-4C55-9E0A-1B2C3D4E5F60}', name: 'Wi-Fi', v4: '', v6: '' },
-            { guid: '{0B7E5D21-3C4A-4F8B-A2D1-6E7F8091A2B3}', name: 'Ethernet', v4: '', v6: '' },
-          ],
-          done: ['Wi-Fi', 'Ethernet'],
-          failed: [],
-          dohAdded: ['94.140.14.14', '94.140.15.15', '2a10:50c0::ad1:ff', '2a10:50c0::ad2:ff'],
-        };
-      case 'off':
-        st.dnsOn = false;
-        return { ok: true, restored: ['Wi-Fi', 'Ethernet'], failed: [] };
-      default:
-        return { ok: false, error: 'modo desconocido' };
-    }
+    return switches.dns(a);
   }
 
   // Sample answers of the shop's order check: ID digits 0000 are "not found", an order that
@@ -355,7 +330,9 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
         st.tray = { color: args.color, tip: args.tip };
         return null;
       case 'power_state':
-        return { ac: true, hasBattery: true };
+        return switches.powerState();
+      case 'power_apply':
+        return switches.powerApply(args);
       case 'update_check':
         return { available: true, current: '1.0.0', version: '1.1.0', notes: 'Mejoras en la limpieza y en el bloqueo de anuncios.', date: '2025-03-01' };
       case 'update_install':

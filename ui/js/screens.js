@@ -10,15 +10,18 @@ import * as upcoming from './screens/upcoming.js';
 import * as startupPrograms from './screens/startup_programs.js';
 import * as runningPrograms from './screens/running_programs.js';
 import * as freeSpace from './screens/free_space.js';
+// Optimize and ad-blocking screens
+import * as optimize from './screens/optimize.js';
+import * as adBlocking from './screens/ad_blocking.js';
 
 /** The navigation list: screens and group headers; the foot entry stands apart at the bottom. */
 export const NAV = Object.freeze([
   { id: 'inicio', label: 'Inicio', screen: home },
   { header: 'Mejorar' },
-  { id: 'optim', label: 'Optimizar', screen: upcoming },
+  { id: 'optim', label: 'Optimizar', screen: optimize },
   { id: 'limpieza', label: 'Liberar espacio', screen: freeSpace },
   { id: 'arranque', label: 'Programas al iniciar', screen: startupPrograms },
-  { id: 'anuncios', label: 'Bloquear anuncios', screen: upcoming },
+  { id: 'anuncios', label: 'Bloquear anuncios', screen: adBlocking },
   { header: 'Revisar' },
   { id: 'salud', label: 'Salud', screen: upcoming },
   { id: 'velocidad', label: 'Velocidad de internet', screen: upcoming },

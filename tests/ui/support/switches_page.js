@@ -47,8 +47,9 @@ export class SwitchesScreens {
   deactivateButton() {
     return this.page.locator('.ab-hero [data-act="off"]');
   }
+  /** The test line as read aloud: one space between its parts. */
   testLine() {
-    return this.page.locator('.ab-test').innerText().then((t) => t.trim());
+    return this.page.locator('.ab-test').innerText().then((t) => t.replace(/\s+/g, ' ').trim());
   }
   async waitForTest() {
     await this.page.locator('.ab-test:not([role="status"])').waitFor();

@@ -110,7 +110,7 @@ export function draw(col) {
     .join('');
   const auto = laptop
     ? `<section class="card action-row op-auto"><div class="a-txt"><b id="op-auto-t">Rendimiento automático</b><span>Enchufada va al máximo; con batería vuelve sola a tu plan. Si lo apagás, queda al máximo siempre (gasta más batería).</span></div>
-<button type="button" class="switch" role="switch" aria-checked="${cfg.autoPerf !== false}" aria-labelledby="op-auto-t" data-act="auto"${busy ? ' disabled' : ''}></button></section>`
+<button type="button" class="switch" role="switch" aria-checked="${cfg.autoPerf !== false}" aria-labelledby="op-auto-t" data-act="auto"></button></section>`
     : '';
   col.innerHTML = `<header class="page-head op-head"><h1>Optimizar</h1><p class="sub">Ajustes de Windows para que ande más ágil. Nada raro: son las mismas opciones de Windows.</p></header>
 ${heroHtml(hero)}
@@ -128,8 +128,9 @@ ${auto}
       revert() {
         doRevert();
       },
+      // The automatic setting stands apart from the switch of the mode: it stays usable meanwhile,
+      // and a switch that ends later applies the plan from the setting as it is then.
       auto(el) {
-        if (state.busy.optim) return;
         state.cfg.autoPerf = el.getAttribute('aria-checked') !== 'true';
         save();
         rerenderIf(VIEW);
