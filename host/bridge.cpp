@@ -26,6 +26,13 @@ std::optional<std::string> Args::text_or_null(std::string_view name) const {
     return m->get<std::string>();
 }
 
+std::optional<bool> Args::boolean_or_null(std::string_view name) const {
+    const json* m = member(name);
+    if (!m || m->is_null()) return std::nullopt;
+    if (!m->is_boolean()) fail(name, "true, false o null");
+    return m->get<bool>();
+}
+
 json Args::any(std::string_view name) const {
     const json* m = member(name);
     if (!m) fail(name, "un valor JSON");

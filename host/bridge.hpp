@@ -39,6 +39,7 @@ public:
     std::string text(std::string_view name) const;
     std::optional<std::string> text_or_null(std::string_view name) const;
     json any(std::string_view name) const;  // required, any JSON value (null allowed)
+    std::optional<bool> boolean_or_null(std::string_view name) const;
     json any_or_null(std::string_view name) const;
 
 private:

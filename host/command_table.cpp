@@ -10,6 +10,7 @@ std::vector<Command> command_table() {
     add_desktop_commands(table);
     add_tray_commands(table);
     add_power_commands(table);
+    add_update_commands(table);  // update_check and update_install
     return table;
 }
 

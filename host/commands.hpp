@@ -11,5 +11,7 @@ void add_settings_commands(std::vector<Command>& table);
 void add_desktop_commands(std::vector<Command>& table);
 void add_tray_commands(std::vector<Command>& table);
 void add_power_commands(std::vector<Command>& table);
+// update_check and update_install.
+void add_update_commands(std::vector<Command>& table);
 
 }  // namespace kx

@@ -48,6 +48,10 @@ public:
     virtual void minimize_main() = 0;
     virtual bool toggle_max_main() = 0;
     virtual bool is_max_main() const = 0;
+    // Whether the main window is visible, and whether it is minimised; false when the
+    // shell cannot tell (a shell without a main window).
+    virtual bool is_visible_main() const { return false; }
+    virtual bool is_minimized_main() const { return false; }
     // The main window's icon (title bar, task bar, Alt+Tab). A refused change is ignored.
     virtual void set_main_icon(const RgbaImage& icon) = 0;
 };

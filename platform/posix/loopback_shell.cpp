@@ -396,6 +396,14 @@ public:
         std::lock_guard lock(win_mu_);
         return maximized_;
     }
+    bool is_visible_main() const override {
+        std::lock_guard lock(win_mu_);
+        return visible_;
+    }
+    bool is_minimized_main() const override {
+        std::lock_guard lock(win_mu_);
+        return minimized_;
+    }
     void set_main_icon(const RgbaImage& icon) override {
         std::lock_guard lock(win_mu_);
         icon_width_ = icon.width;

@@ -165,6 +165,8 @@ public:
         return true;
     }
     bool is_max_main() const override { return hwnd_ && ::IsZoomed(hwnd_); }
+    bool is_visible_main() const override { return hwnd_ && ::IsWindowVisible(hwnd_); }
+    bool is_minimized_main() const override { return hwnd_ && ::IsIconic(hwnd_); }
 
     void set_main_icon(const RgbaImage& icon) override {
         if (!hwnd_) return;
