@@ -30,6 +30,33 @@ int main() {
     json startup_changes = json::array();
     for (const auto& m : machine_entries) startup_changes.push_back({{"loc", m[0]}, {"name", m[1]}, {"enable", false}});
     json startup_args = {{"changes", startup_changes}};
+    // optimize "off" with the largest backup it makes: all 21 values existed (none recorded as
+    // missing, which would be shorter), the eight-byte mask, a menu delay of four digits, and a plan GUID.
+    const char* desk = "HKCU:\\Control Panel\\Desktop";
+    const char* adv = "HKCU:\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
+    const char* cdm = "HKCU:\\Software\\Microsoft\\Windows\\CurrentVersion\\ContentDeliveryManager";
+    const char* dwm = "HKCU:\\Software\\Microsoft\\Windows\\DWM";
+    const char* touched[][3] = {
+        {"HKCU:\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\VisualEffects", "VisualFXSetting", "DWord"},
+        {desk, "UserPreferencesMask", "Binary"}, {desk, "DragFullWindows", "String"}, {desk, "FontSmoothing", "String"},
+        {desk, "FontSmoothingType", "DWord"}, {desk, "MenuShowDelay", "String"},
+        {"HKCU:\\Control Panel\\Desktop\\WindowMetrics", "MinAnimate", "String"}, {adv, "IconsOnly", "DWord"},
+        {adv, "TaskbarAnimations", "DWord"}, {adv, "ListviewAlphaSelect", "DWord"}, {adv, "ListviewShadow", "DWord"},
+        {dwm, "EnableAeroPeek", "DWord"}, {dwm, "AlwaysHibernateThumbnails", "DWord"},
+        {"HKCU:\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", "EnableTransparency", "DWord"},
+        {cdm, "SystemPaneSuggestionsEnabled", "DWord"}, {cdm, "SubscribedContent-338388Enabled", "DWord"},
+        {cdm, "SubscribedContent-338389Enabled", "DWord"}, {cdm, "SubscribedContent-353694Enabled", "DWord"},
+        {cdm, "SubscribedContent-353696Enabled", "DWord"}, {cdm, "SoftLandingEnabled", "DWord"},
+        {cdm, "SilentInstalledAppsEnabled", "DWord"}};
+    json values = json::array();
+    for (const auto& t : touched) {
+        const std::string kind = t[2];
+        const std::string n = t[1];
+        const char* v = kind == "Binary" ? "9e3e078012000000" : n == "MenuShowDelay" ? "4000" : "1";
+        values.push_back({{"p", t[0]}, {"n", t[1]}, {"k", kind}, {"exists", true}, {"v", v}});
+    }
+    json optimize_args = {{"on", false},
+                          {"backup", {{"values", values}, {"powerScheme", "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c"}, {"at", 1718000000000LL}}}};
     const std::string result =
         "C:\\Users\\nombre.de.usuario.largo\\AppData\\Local\\ar.com.vorquel.mantenimiento\\tmp\\x-1718000000000.out.json";
     std::printf("%-18s %10s %10s %8s\n", "script", "text", "encoded", "of limit");
@@ -39,7 +66,9 @@ int main() {
             std::printf("%-18s %10s\n", name, "(not in the table yet)");
             continue;
         }
-        const json& a = std::string(name) == "startup_set" ? startup_args : args;
+        const json& a = std::string(name) == "startup_set" ? startup_args
+                        : std::string(name) == "optimize"  ? optimize_args
+                                                           : args;
         std::string full = packed_full_text(product_library(), *e, a, result);
         std::string encoded = packed_encoded_command(full);
         std::printf("%-18s %10zu %10zu %7.1f%%\n", name, full.size(), encoded.size(),

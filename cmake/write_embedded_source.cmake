@@ -1,17 +1,35 @@
 # Turns files into a C++ source holding their bytes, so the executable carries them.
-# Called at build time:  cmake -DOUT=<file.cpp> -DSYMBOL=<name> -DBASE=<dir> -DFILES=<a|b> -DSTRIP_EXT=<0|1> -P write_embedded_source.cmake
+# Called at build time:  cmake -DOUT=<file.cpp> -DSYMBOL=<name> -DBASE=<dir> -DFILES=<a|b> -DSTRIP_EXT=<0|1>
+#                              [-DCOMPACT_DIR=<dir>] -P write_embedded_source.cmake
 # Each file is named by its path relative to BASE (with the extension dropped when STRIP_EXT is set).
+# With COMPACT_DIR, each file is PowerShell: its compacted text (compact_powershell.cmake) is
+# written there under the same relative path and that copy is what gets embedded, so the
+# folder shows exactly the text the program carries.
 cmake_minimum_required(VERSION 3.20)
+include("${CMAKE_CURRENT_LIST_DIR}/compact_powershell.cmake")
 string(REPLACE "|" ";" FILES "${FILES}")
 set(body "")
 set(entries "")
 set(i 0)
 foreach(f IN LISTS FILES)
+  file(RELATIVE_PATH rel "${BASE}" "${f}")
+  if(COMPACT_DIR)
+    kx_read_powershell("${f}" text)
+    kx_compact_powershell("${text}" text)
+    set(copy "${COMPACT_DIR}/${rel}")
+    set(old "")
+    if(EXISTS "${copy}")
+      file(READ "${copy}" old)
+    endif()
+    if(NOT EXISTS "${copy}" OR NOT old STREQUAL text)
+      file(WRITE "${copy}" "${text}")
+    endif()
+    set(f "${copy}")
+  endif()
   file(READ "${f}" hex HEX)
   file(SIZE "${f}" size)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
   string(REGEX REPLACE "((0x..,){32})" "\\1\n" hex "${hex}")
-  file(RELATIVE_PATH rel "${BASE}" "${f}")
   if(STRIP_EXT)
     string(REGEX REPLACE "\\.[^./]*$" "" rel "${rel}")
   endif()

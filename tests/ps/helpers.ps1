@@ -4,13 +4,36 @@ $KxRoot = (Resolve-Path (Join-Path $PSScriptRoot '../..')).Path
 $KxPsDir = Join-Path $KxRoot 'ps'
 . (Join-Path $PSScriptRoot 'stubs.ps1')
 
+# The build embeds the prelude and every script compacted (cmake/compact_powershell.cmake: no comment
+# lines, blank lines or indentation outside strings), so the tests run that same text. Made once per
+# content of ps/ and of the compactor, in a folder named after their hash, shared by parallel runs.
+function Get-KxShippedDir {
+  if ($script:KxShippedDir -and (Test-Path -LiteralPath $script:KxShippedDir)) { return $script:KxShippedDir }
+  $tool = Join-Path $KxRoot 'cmake/compact_powershell.cmake'
+  $inputs = @(Get-ChildItem -LiteralPath $KxPsDir -Filter '*.ps1' | Sort-Object Name | ForEach-Object { $_.FullName }) + $tool
+  $sha = [Security.Cryptography.SHA256]::Create()
+  foreach ($f in $inputs) { $b = [IO.File]::ReadAllBytes($f); $null = $sha.TransformBlock($b, 0, $b.Length, $null, 0) }
+  $null = $sha.TransformFinalBlock([byte[]]@(), 0, 0)
+  $hash = -join ($sha.Hash[0..7] | ForEach-Object { $_.ToString('x2') })
+  $dir = Join-Path ([IO.Path]::GetTempPath()) "kx-shipped-$hash"
+  if (-not (Test-Path -LiteralPath $dir)) {
+    $work = "$dir-" + [guid]::NewGuid().ToString('N')
+    $null = & cmake "-DIN=$KxPsDir" "-DOUT=$work" -P $tool 2>&1
+    if ($LASTEXITCODE -ne 0 -or -not (Test-Path -LiteralPath (Join-Path $work 'prelude.ps1'))) { throw "compacting the scripts failed (cmake -P $tool)" }
+    # Another run may have made it meanwhile; the same inputs give the same texts, so keep theirs.
+    try { [IO.Directory]::Move($work, $dir) } catch { Remove-Item -LiteralPath $work -Recurse -Force }
+  }
+  $script:KxShippedDir = $dir
+  $dir
+}
+
 # BOM, prelude, CR LF, body: the file the host writes, read back the way the launch command reads it.
 function Get-KxShippedText([string]$Name, [string]$Body) {
   $parts = New-Object System.Collections.Generic.List[byte]
   $parts.AddRange([byte[]](0xEF, 0xBB, 0xBF))
-  $parts.AddRange([IO.File]::ReadAllBytes((Join-Path $KxPsDir 'prelude.ps1')))
+  $parts.AddRange([IO.File]::ReadAllBytes((Join-Path (Get-KxShippedDir) 'prelude.ps1')))
   $parts.AddRange([byte[]](13, 10))
-  if ($Name) { $parts.AddRange([IO.File]::ReadAllBytes((Join-Path $KxPsDir "$Name.ps1"))) }
+  if ($Name) { $parts.AddRange([IO.File]::ReadAllBytes((Join-Path (Get-KxShippedDir) "$Name.ps1"))) }
   elseif ($Body) { $parts.AddRange([Text.Encoding]::UTF8.GetBytes($Body)) }
   $f = Join-Path ([IO.Path]::GetTempPath()) ('kx-' + [guid]::NewGuid().ToString('N') + '.ps1')
   [IO.File]::WriteAllBytes($f, $parts.ToArray())
@@ -107,7 +130,7 @@ function Get-KxPwsh {
 
 # The prelude evaluated here, with this session's error handling kept for the tests themselves.
 function Get-KxPrelude {
-  $t = [IO.File]::ReadAllText((Join-Path $KxPsDir 'prelude.ps1'))
+  $t = [IO.File]::ReadAllText((Join-Path (Get-KxShippedDir) 'prelude.ps1'))
   [scriptblock]::Create($t + "`n`$ErrorActionPreference = 'Continue'; `$ProgressPreference = 'Continue'")
 }
 

@@ -212,7 +212,8 @@ Describe 'net: the probe hosts' {
     @{ name = 'localhost.example.com'; web = '127.0.0.1:80/../evil' }
   ) {
     $text = Get-KxShippedText -Name net
-    $probe = $text.Substring(0, $text.IndexOf('# One echo request.'))
+    # The lines before the first function: the shipped text carries no comments to cut at.
+    $probe = $text.Substring(0, $text.IndexOf('function Test-KxPing'))
     $KX_NET_DNS_NAME = $name; $KX_NET_WEB_HOST = $web
     & ([scriptblock]::Create($probe + '; [pscustomobject]@{ dns = $dnsName; web = $webHost }')) | ForEach-Object {
       $_.dns | Should -BeExactly 'www.google.com'

@@ -2,7 +2,9 @@
 // which scripts it starts, in which form, with which arguments, read back from what was
 // really started (the file form's script file and KX_ARGS; the elevated form's packed
 // payload, decoded). The same table runs once more on the library without its two undo
-// scripts: a script the library does not carry is never started.
+// scripts: a script the library does not carry is never started. The ad-blocking undo
+// carries the largest record the page keeps, so the product's dns_block is shown to fit
+// the elevated form with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,8 +114,17 @@ protected:
 
 TEST_F(UninstallRuns, ScriptsAndDecodedArgumentsForEachSettingsDocument) {
     const json opt_backup = {{"powerScheme", "11111111-2222-3333-4444-555555555555"}, {"visualFx", 1}};
-    const json dns_backup = {{"Ethernet", {"192.168.0.1"}}, {"Wi-Fi", json::array()}};
-    const json doh = {"94.140.14.14", "94.140.15.15"};
+    // The largest undo record the page keeps: four adapters with static servers of both
+    // families (one name with an apostrophe), and the four encrypted-DNS servers it added.
+    const json dns_backup = json::array(
+        {{{"guid", "{3F1A2B4C-5D6E-4F70-8192-A3B4C5D6E7F8}"}, {"name", "Ethernet"}, {"v4", "192.168.1.10,8.8.8.8"},
+          {"v6", "2001:4860:4860::8888"}},
+         {{"guid", "{9C8B7A6D-5E4F-4321-ABCD-EF0123456789}"}, {"name", "Wi-Fi"}, {"v4", ""}, {"v6", ""}},
+         {{"guid", "{0A1B2C3D-4E5F-4A6B-9C8D-7E6F5A4B3C2D}"}, {"name", "Ethernet 2 (José's)"}, {"v4", "1.1.1.1,1.0.0.1"},
+          {"v6", ""}},
+         {{"guid", "{F0E1D2C3-B4A5-4968-8776-655443322110}"}, {"name", "Wi-Fi 2"}, {"v4", "208.67.222.222,208.67.220.220"},
+          {"v6", "2620:119:35::35,2620:119:53::53"}}});
+    const json doh = {"94.140.14.14", "94.140.15.15", "2a10:50c0::ad1:ff", "2a10:50c0::ad2:ff"};
     const Start optimize_off{"optimize", false, {{"backup", opt_backup}, {"on", false}}};
     const Start dns_off{"dns_block", true, {{"backup", dns_backup}, {"dohAdded", doh}, {"mode", "off"}}};
     struct Case {
@@ -139,44 +150,17 @@ TEST_F(UninstallRuns, ScriptsAndDecodedArgumentsForEachSettingsDocument) {
     kx::ScriptLibrary without = product;
     std::erase_if(without.scripts, [](const kx::ScriptEntry& e) { return e.name == "optimize" || e.name == "dns_block"; });
 
-    // An elevated run whose packed command is over the limit is refused before anything
-    // starts; such cases are named at the end instead of being expected silently.
-    std::vector<std::string> too_large;
-    auto packs = [&](const kx::ScriptLibrary& lib, const Start& r) {
-        const kx::ScriptEntry* e = kx::lookup_script(lib, r.script);
-        return !r.elevated || kx::packed_launch_command(lib, *e, r.args, folder_ / "tmp" / "dns_block-1746000000000-1.out.json");
-    };
-
-    // The arguments of the elevated undo are checked today even while the product's own
-    // dns_block is too large to pack: on a copy where a small stand-in takes its place.
-    kx::ScriptLibrary small_dns = product;
-    for (auto& e : small_dns.scripts)
-        if (e.name == "dns_block") e.text = "# stand-in that fits the limit\nOut-Json @{ ok = $true }";
-
     const std::pair<const kx::ScriptLibrary*, const char*> libraries[] = {
-        {&product, "the product's library"},
-        {&without, "the product's library without its undo scripts"},
-        {&small_dns, "the product's library with a small dns_block"}};
+        {&product, "the product's library"}, {&without, "the product's library without its undo scripts"}};
     for (const auto& [lib, label] : libraries) {
         SCOPED_TRACE(label);
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             std::vector<Start> expected;
-            for (const auto& r : c.expected) {
-                if (!kx::lookup_script(*lib, r.script)) continue;
-                if (packs(*lib, r))
-                    expected.push_back(r);
-                else
-                    too_large.push_back(c.name);
-            }
+            for (const auto& r : c.expected)
+                if (kx::lookup_script(*lib, r.script)) expected.push_back(r);
             EXPECT_EQ(run(*lib, c.settings), expected);
         }
-    }
-    if (!too_large.empty()) {
-        std::string names;
-        for (const auto& n : too_large) names += "\n  " + n;
-        GTEST_SKIP() << "not checked: the elevated run's packed command is over the limit, so the clean-up cannot "
-                        "start it:" << names;
     }
 }
 
