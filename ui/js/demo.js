@@ -3,6 +3,8 @@
 // Settings live in localStorage under "kx-demo". Nothing here touches the machine.
 
 import { DAY, MONTH } from './format.js';
+// Background routine and updates: boot facts, release check, installer hand-over.
+import { routineState, createRoutineDemo } from './demo_routine.js';
 // Optimize and ad-blocking screens: the two switches and the power source.
 import { switchesState, createSwitches } from './demo_switches.js';
 
@@ -119,9 +121,20 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
     declineElevation: false,
     reject: new Set(),
     calls: [],
+    // Background routine and updates: the check's answer and the cases tests pick (demo_routine.js).
+    upd: routineState(),
+    // Health and speed screens: fields that replace those of the sample health reading; the
+    // connection's state as the `net` verdict it gives (a DNS flush mends 'dns') and whether it
+    // runs over a cable; and, when set, what the next speed tests answer instead of the sample.
+    healthOver: null,
+    netVerdict: 'ok',
+    netCable: false,
+    speed: null,
   };
 
   const switches = createSwitches(st.sw);
+
+  const routine = createRoutineDemo(st.upd, st, now);
 
   function loadCfg() {
     try {
@@ -155,7 +168,7 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
         h.startupOn = [...st.startup.values()].filter(Boolean).length;
         h.startupTotal = st.startup.size;
         h.storageSense = st.storageSense;
-        return h;
+        return st.healthOver ? { ...h, ...st.healthOver } : h;
       }
       case 'junk_scan':
         return {
@@ -257,14 +270,9 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
       case 'dns_block':
         return dns(a);
       case 'net':
-        return {
-          ok: true,
-          checks: { adapter: { name: 'Wi-Fi', desc: 'Intel(R) Wi-Fi 6 AX201 160MHz', speed: '433 Mbps', wifi: true }, router: true, internet: true, dns: true, web: true },
-          verdict: 'ok',
-          fixed: a.fix ? ['dns'] : [],
-        };
+        return net(a);
       case 'speedtest':
-        return { ok: true, ping: 18, down: 87.4, up: 9.6, at: t };
+        return st.speed ? { ...st.speed, ...(st.speed.ok ? { at: t } : {}) } : { ok: true, ping: 18, down: 87.4, up: 9.6, at: t };
       case 'disk_trim':
         return { ok: true };
       case 'reboot':
@@ -292,6 +300,29 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
       default:
         return null;
     }
+  }
+
+  // The checks a network in each state gives, in the order the script runs them.
+  const NET_CHECKS = {
+    ok: [true, true, true, true],
+    noadapter: [false, false, false, false],
+    norouter: [false, false, false, false],
+    nointernet: [true, false, false, false],
+    dns: [true, true, false, false],
+    web: [true, true, true, false],
+  };
+
+  function net(a) {
+    const fixed = a.fix ? ['dns'] : [];
+    if (a.fix && st.netVerdict === 'dns') st.netVerdict = 'ok';
+    const verdict = Object.hasOwn(NET_CHECKS, st.netVerdict) ? st.netVerdict : 'ok';
+    const [router, internet, dnsOk, web] = NET_CHECKS[verdict];
+    const adapter = verdict === 'noadapter'
+      ? null
+      : st.netCable
+        ? { name: 'Ethernet', desc: 'Realtek PCIe GbE Family Controller', speed: '1 Gbps', wifi: false }
+        : { name: 'Wi-Fi', desc: 'Intel(R) Wi-Fi 6 AX201 160MHz', speed: '433 Mbps', wifi: true };
+    return { ok: true, checks: { adapter, router, internet, dns: dnsOk, web }, verdict, fixed };
   }
 
   function dns(a) {
@@ -323,7 +354,7 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
       case 'app_info':
         return { version: '1.0.0', exe: '', icon: '', shopIcon: '', aumid: 'Vorquel.Mantenimiento', launchedAtLogin: false };
       case 'boot_info':
-        return { launchedAtLogin: false, appStartMs: now(), readyMs: null, timedOut: false };
+        return routine.bootInfo();
       case 'take_page':
         return null;
       case 'set_tray':
@@ -334,9 +365,9 @@ export function createDemoBackend({ storage = globalThis.localStorage, now = () 
       case 'power_apply':
         return switches.powerApply(args);
       case 'update_check':
-        return { available: true, current: '1.0.0', version: '1.1.0', notes: 'Mejoras en la limpieza y en el bloqueo de anuncios.', date: '2025-03-01' };
+        return routine.check();
       case 'update_install':
-        throw new Error('en_uso');
+        return routine.install(args);
       case 'open_external':
         openTab(String(args.url ?? ''));
         return null;

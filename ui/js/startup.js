@@ -12,6 +12,9 @@ import { recordVersion } from './lifecycle.js';
 import { knownScreen } from './screens.js';
 import { pickTransport } from './transport.js';
 import { createDemoBackend } from './demo.js';
+// Background routine and update checks
+import { backgroundRoutine } from './background_routine.js';
+import { updates } from './updates.js';
 
 function isDoc(v) {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -81,9 +84,13 @@ export async function start() {
   render();
   updateTray();
 
-  // With a mode the background routine starts here too; without one (a first run), an update
-  // check 6 s later. Both arrive with their own modules.
-  if (cfg.mode) registerApp();
+  // With a mode the background routine starts; a first run only checks for updates once.
+  // Browser tests of other screens may keep the demo's timers quiet (KX_DEMO_NO_ROUTINE).
+  const routineOn = !(t.kind === 'demo' && window.KX_DEMO_NO_ROUTINE === true);
+  if (cfg.mode) {
+    registerApp();
+    if (routineOn) backgroundRoutine();
+  } else if (routineOn) updates().firstRunCheck();
   setInterval(pollPower, 30000);
   document.documentElement.dataset.ready = '1';
 }

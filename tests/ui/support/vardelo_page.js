@@ -11,14 +11,17 @@ export const ARTIFACTS = path.resolve(here, '../artifacts');
 const AXE = fs.readFileSync(path.resolve(here, '../node_modules/axe-core/axe.min.js'), 'utf8');
 
 export class VardeloPage {
-  static async open(url, { cfg = null, width = 1060, height = 720, speed = 0.15, reducedMotion = 'no-preference' } = {}) {
+  // `routine`: let the background routine and the update checks run (off by default, so that
+  // their timers never fire in the middle of another screen's test).
+  static async open(url, { cfg = null, width = 1060, height = 720, speed = 0.15, reducedMotion = 'no-preference', routine = false } = {}) {
     const b = await launch({ width, height, reducedMotion });
     const page = b.ctx.pages()[0] || (await b.ctx.newPage());
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
     await page.addInitScript(
-      ({ seed, speed: s }) => {
+      ({ seed, speed: s, quiet }) => {
         window.KX_DEMO_SPEED = s;
+        window.KX_DEMO_NO_ROUTINE = quiet;
         // Seed the demo's settings once per tab, as if an earlier run had saved them.
         if (!sessionStorage.getItem('kx-seeded')) {
           sessionStorage.setItem('kx-seeded', '1');
@@ -26,7 +29,7 @@ export class VardeloPage {
           if (seed) localStorage.setItem('kx-demo', seed);
         }
       },
-      { seed: cfg ? JSON.stringify(cfg) : null, speed },
+      { seed: cfg ? JSON.stringify(cfg) : null, speed, quiet: !routine },
     );
     const vp = new VardeloPage(b, page, errors);
     await page.goto(url);

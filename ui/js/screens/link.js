@@ -11,6 +11,7 @@ import { esc } from '../format.js';
 import { CRM_VERIFY_URL } from '../deploy.js';
 import { digitsOnly, checkLinkInput, verifyOutcome, linkTest, linkConfirmed, linkProvisional, confirmedToast, MSG_REJECTED } from '../link_model.js';
 import { doorCard } from './door_card.js';
+import { checkReminders } from '../background_routine.js';
 
 /** Opens the link screen; from the settings, "← Volver" returns there. */
 export function activateView(fromSettings = false) {
@@ -93,7 +94,8 @@ async function doLink() {
   if (check.test) {
     linkTest(cfg, order, check.test, now);
     linked(`Orden de prueba: service hecho hace ${check.test} meses.`);
-    // The reminder check 1.5 s later arrives with the background routine.
+    // Linking reset the service reminder's stamp, so a due service is announced at once.
+    setTimeout(checkReminders, 1500);
     return undefined;
   }
 
