@@ -8,8 +8,14 @@ import { refreshHealth } from '../health.js';
 import { esc, greeting } from '../format.js';
 import { icon } from '../icons.js';
 import { computeScore, scoreLook, partColor, needsFix, scoreHeading, scoreSubline, serviceState, healthIsFresh } from '../score.js';
-import { MAINT_STEPS, maintFooter, tilesModel, noticeModel, resultsModel, machineLine, gaugeDuration, easeOut } from '../home_model.js';
+import { tilesModel, noticeModel, resultsModel, machineLine, gaugeDuration, easeOut } from '../home_model.js';
 import { APPOINTMENT_PAGE } from '../deploy.js';
+// Update notices: the banner under the header while a new version is known.
+import { updateBannerHtml, updateActions } from '../updates.js';
+// One-click maintenance: its list, button and footer in the score card, its suggestions box.
+import { maintCardHtml, maintFootHtml, maintSuggestionsHtml, maintDrawn, maintActions } from '../maintenance.js';
+// Share card: the header's "Compartir resultado" opens its dialog.
+import { openShare } from '../share_dialog.js';
 
 const R = 65;
 const CIRC = 2 * Math.PI * R;
@@ -72,25 +78,17 @@ function gaugeHtml(score, look) {
 <div class="g-mid">${mid}</div></div>`;
 }
 
-// The one-click maintenance itself is not built yet: its button stays disabled, and the card
-// shows what it will do.
-function maintIdleHtml() {
-  const rows = MAINT_STEPS.map((s, i) => `<li><span class="step-n">${i + 1}</span><span>${s.idle}</span></li>`).join('');
-  return `<div class="maint"><div class="sec-label">Qué hace el mantenimiento</div><ol class="maint-list">${rows}</ol>
-<button type="button" class="btn primary big wide" data-act="maint" disabled>Mantenimiento en 1 clic</button></div>`;
-}
-
 function scoreCardHtml(score) {
   const look = scoreLook(score ? score.total : null);
   const maint = state.busy.maintState;
   let lower = '';
   if (score || (maint && maint.running)) {
-    const body = maintIdleHtml();
-    const footRight = esc(maintFooter(state.cfg));
+    const body = maintCardHtml();
+    const footRight = maintFootHtml();
     const link = score
       ? `<button type="button" class="link" data-act="detail" aria-expanded="${detailOpen}">${detailOpen ? 'Ocultar detalle del puntaje' : 'Ver detalle del puntaje'}</button>`
       : '<span></span>';
-    lower = `${body}<div class="foot">${link}<span>${footRight}</span></div>`;
+    lower = `${body}<div class="foot">${link}${footRight}</div>`;
   }
   return `<section class="card score-card" aria-label="Puntaje de salud">
 <div class="sc-top">${gaugeHtml(score, look)}
@@ -169,34 +167,41 @@ function keepFresh() {
   });
 }
 
-// Still to come on this panel, each from its own module: the share button in the header, the
-// update banner under it, the maintenance run in the score card, and its suggestions box between
-// the detail list and the notice.
 export function draw(col) {
   const { cfg } = state;
   const health = cfg.health;
   const score = computeScore(health, cfg);
   const st = serviceState(cfg);
   const who = machineLine(health);
-  col.innerHTML = `<header class="home-head"><div><h1>${greeting(new Date().getHours())}</h1><p class="sub">${esc(who)}</p></div></header>
+  const m = state.busy.maintState;
+  const share = score && !(m && !m.running) ? '<button type="button" class="btn sm ghost" data-act="share">Compartir resultado</button>' : '';
+  col.innerHTML = `<header class="home-head"><div><h1>${greeting(new Date().getHours())}</h1><p class="sub">${esc(who)}</p></div>${share}</header>
+${updateBannerHtml()}
 <div class="home-grid${st ? ' has-svc' : ''}">${scoreCardHtml(score)}${tilesHtml()}${serviceHtml(st)}</div>
 ${detailHtml(score)}
+${maintSuggestionsHtml()}
 ${noticeHtml()}
 ${resultsHtml()}`;
 
   if (score) animateGauge(score.total);
   else cancelAnimationFrame(animFrame);
   performance.mark('kx-home');
+  maintDrawn();
   keepFresh();
 
   return {
     actions: {
+      ...updateActions,
+      ...maintActions,
       detail() {
         detailOpen = !detailOpen;
         rerenderIf('inicio');
       },
       turno() {
         openUrl(APPOINTMENT_PAGE);
+      },
+      share() {
+        openShare();
       },
     },
   };
