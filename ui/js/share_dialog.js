@@ -10,6 +10,21 @@ import { shareData, shareFileName, whatsappShareUrl, SHARE_MSG } from './share_c
 
 const PNG_URL = 'data:image/png;base64,';
 
+function pngDataUrl(canvas) {
+  return new Promise((resolve, reject) => {
+    canvas.toBlob((blob) => {
+      if (!blob) {
+        reject(new Error('no se pudo dibujar la imagen'));
+        return;
+      }
+      const r = new FileReader();
+      r.onload = () => resolve(r.result);
+      r.onerror = () => reject(new Error('no se pudo dibujar la imagen'));
+      r.readAsDataURL(blob);
+    }, 'image/png');
+  });
+}
+
 /** Opens the dialog for the state as it is now. Answers the dialog's element. */
 export function openShare(cfg = state.cfg) {
   performance.mark('kx-share-open');
@@ -39,6 +54,9 @@ export function openShare(cfg = state.cfg) {
     console.warn(`share card: ${errText(e)}`);
   }
   performance.mark('kx-share-drawn');
+  // Encode at once, off the page's thread, so that the first button finds the PNG ready.
+  const png = drawn ? pngDataUrl(canvas) : Promise.reject(new Error('no se pudo dibujar la imagen'));
+  png.catch(() => {});
 
   // The saved path, shared by every button of this dialog; a failed save leaves nothing kept, so
   // the user's next click tries again.
@@ -46,9 +64,9 @@ export function openShare(cfg = state.cfg) {
   function file() {
     if (!saving) {
       saving = (async () => {
-        const url = drawn ? canvas.toDataURL('image/png') : '';
+        const url = await png;
         // Never hand the host something that is not a whole PNG: it writes whatever it gets.
-        if (!url.startsWith(PNG_URL) || url.length === PNG_URL.length) throw new Error('no se pudo dibujar la imagen');
+        if (typeof url !== 'string' || !url.startsWith(PNG_URL) || url.length === PNG_URL.length) throw new Error('no se pudo dibujar la imagen');
         const path = await inv('save_png', { b64: url, name: shareFileName() });
         if (typeof path !== 'string' || !path) throw new Error('el programa no respondió');
         performance.mark('kx-share-saved');
