@@ -30,6 +30,8 @@ int main() {
     json startup_changes = json::array();
     for (const auto& m : machine_entries) startup_changes.push_back({{"loc", m[0]}, {"name", m[1]}, {"enable", false}});
     json startup_args = {{"changes", startup_changes}};
+    // junk_clean_admin: every category id there is, although only four of them are its own.
+    json junk_args = {{"cats", {"temp", "browsers", "crash", "dx", "wintemp", "wu", "deliv", "syswer", "recycle"}}};
     // optimize "off" with the largest backup it makes: all 21 values existed (none recorded as
     // missing, which would be shorter), the eight-byte mask, a menu delay of four digits, and a plan GUID.
     const char* desk = "HKCU:\\Control Panel\\Desktop";
@@ -66,9 +68,12 @@ int main() {
             std::printf("%-18s %10s\n", name, "(not in the table yet)");
             continue;
         }
-        const json& a = std::string(name) == "startup_set" ? startup_args
-                        : std::string(name) == "optimize"  ? optimize_args
-                                                           : args;
+        const std::string n = name;
+        const json& a = n == "startup_set"        ? startup_args
+                        : n == "optimize"         ? optimize_args
+                        : n == "junk_clean_admin" ? junk_args
+                        : n == "disk_trim"        ? json::object()
+                                                  : args;
         std::string full = packed_full_text(product_library(), *e, a, result);
         std::string encoded = packed_encoded_command(full);
         std::printf("%-18s %10zu %10zu %7.1f%%\n", name, full.size(), encoded.size(),
