@@ -16,6 +16,7 @@ const SWEEP_MS = 1100;
 
 let chipTimer = 0;
 let animFrame = 0;
+let animating = false;
 // What the user typed in the plan field, kept across redraws until it is saved.
 let planDraft = null;
 
@@ -103,13 +104,19 @@ function sweepGauge(down) {
   const t0 = performance.now();
   const g = document.getElementById('sp-gauge');
   if (g) g.dataset.anim = 'run';
+  animating = true;
   const step = (t) => {
     const k = Math.min(1, (t - t0) / SWEEP_MS);
     const eased = 1 - (1 - k) ** 3;
-    if (state.view !== VIEW) return;
+    if (state.view !== VIEW) {
+      animating = false;
+      return;
+    }
+    // A redraw meanwhile drew a new gauge: the sweep goes on on that one.
     paintGauge(down * eased, k >= 1);
     if (k < 1) animFrame = requestAnimationFrame(step);
     else {
+      animating = false;
       const el = document.getElementById('sp-gauge');
       if (el) el.dataset.anim = 'done';
     }
@@ -129,7 +136,7 @@ function gaugeHtml(r, measuring) {
     ? '<b class="sp-busy">Midiendo…</b><span>tarda unos 20 segundos</span>'
     : `<b class="sp-num" id="sp-num">${esc(r ? fmtMbps(r.down) : '—')}</b><span>Mbps de bajada</span>`;
   const name = r ? `${fmtMbps(r.down)} Mbps de bajada` : 'Sin medir';
-  return `<div class="sp-gauge" id="sp-gauge" role="img" aria-label="${esc(name)}" data-pct="${pct.toFixed(2)}">
+  return `<div class="sp-gauge" id="sp-gauge" role="img" aria-label="${esc(name)}" data-pct="${pct.toFixed(2)}" data-anim="${animating ? 'run' : 'none'}">
 <svg viewBox="0 0 260 132" width="280" height="142" aria-hidden="true" focusable="false"><defs><linearGradient id="sp-grad" x1="0" x2="1" y1="0" y2="0"><stop offset="0" style="stop-color:var(--accent)"/><stop offset="1" style="stop-color:var(--ok)"/></linearGradient></defs>
 <path d="${arc}" fill="none" stroke="var(--track)" stroke-width="14" stroke-linecap="round"/>
 <path id="sp-fill" d="${arc}" pathLength="100" fill="none" stroke="url(#sp-grad)" stroke-width="14" stroke-linecap="round" stroke-dasharray="${pct.toFixed(2)} 100"${pct > 0 ? '' : ' visibility="hidden"'}/>${sweep}<g class="sp-ticks">${labels}</g></svg>
