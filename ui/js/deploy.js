@@ -11,3 +11,6 @@ export const WHATSAPP_NUMBER = '5493510000000';
 export const TOWN = 'Córdoba';
 // Share card: the page where anyone can download the program (on the card and in the WhatsApp text).
 export const DOWNLOAD_PAGE = `${SITE}/vardelo`;
+// Settings screen: the technical-service page and the shop's number as people dial it locally.
+export const SERVICE_PAGE = `${SITE}/servicio-tecnico`;
+export const WHATSAPP_LOCAL = '351 000-0000';

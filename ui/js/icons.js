@@ -21,6 +21,10 @@ const P = {
   close: '<path d="M6.5 6.5l11 11M17.5 6.5l-11 11"/>',
   chevron: '<path d="M14.5 6 8.5 12l6 6"/>',
   check: '<path d="M5 12.5l4.5 4.5L19 7.5"/>',
+  // Settings screen's contact buttons
+  bag: '<path d="M5.5 8h13l-1 12.5h-11z"/><path d="M9 10V7a3 3 0 0 1 6 0v3"/>',
+  wrench: '<path d="M14.7 6.3a4 4 0 0 0-5.4 5.1L3.6 17.1a1.9 1.9 0 0 0 2.7 2.7l5.7-5.7a4 4 0 0 0 5.1-5.4l-2.5 2.5-2.2-.5-.5-2.2z"/>',
+  chat: '<path d="M4.5 18.5 5.6 15A7.5 7.5 0 1 1 9 18.4z"/>',
 };
 
 export function icon(name, size = 17, extra = '') {

@@ -10,9 +10,16 @@ import * as upcoming from './screens/upcoming.js';
 import * as startupPrograms from './screens/startup_programs.js';
 import * as runningPrograms from './screens/running_programs.js';
 import * as freeSpace from './screens/free_space.js';
+// Health and internet-speed screens
+import * as healthCheck from './screens/health_check.js';
+import * as internetSpeed from './screens/internet_speed.js';
 // Optimize and ad-blocking screens
 import * as optimize from './screens/optimize.js';
 import * as adBlocking from './screens/ad_blocking.js';
+// Settings screen
+import * as settings from './screens/settings.js';
+// Equipment screen
+import * as equipment from './screens/equipment.js';
 
 /** The navigation list: screens and group headers; the foot entry stands apart at the bottom. */
 export const NAV = Object.freeze([
@@ -23,12 +30,12 @@ export const NAV = Object.freeze([
   { id: 'arranque', label: 'Programas al iniciar', screen: startupPrograms },
   { id: 'anuncios', label: 'Bloquear anuncios', screen: adBlocking },
   { header: 'Revisar' },
-  { id: 'salud', label: 'Salud', screen: upcoming },
-  { id: 'velocidad', label: 'Velocidad de internet', screen: upcoming },
+  { id: 'salud', label: 'Salud', screen: healthCheck },
+  { id: 'velocidad', label: 'Velocidad de internet', screen: internetSpeed },
   { id: 'procesos', label: 'En uso ahora', screen: runningPrograms },
-  { id: 'equipo', label: 'Mi equipo', screen: upcoming },
+  { id: 'equipo', label: 'Mi equipo', screen: equipment },
 ]);
-export const NAV_FOOT = Object.freeze({ id: 'ayuda', label: 'Ayuda y ajustes', screen: upcoming });
+export const NAV_FOOT = Object.freeze({ id: 'ayuda', label: 'Ayuda y ajustes', screen: settings });
 
 export const SCREENS = Object.freeze([...NAV.filter((n) => n.id), NAV_FOOT]);
 export const SCREEN_IDS = Object.freeze(SCREENS.map((s) => s.id));
