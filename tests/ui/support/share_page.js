@@ -31,17 +31,22 @@ export class ShareDialog {
     return this.dialog().locator('.share-msg').innerHTML();
   }
   /** Waits until the message line leaves `from` (its text before the click) and answers the new text. */
-  async nextMessage(from) {
-    await this.page.waitForFunction((f) => {
-      const m = document.querySelector('.share-msg');
-      return m && m.textContent !== f;
-    }, from);
+  async nextMessage(from, timeout = 30000) {
+    await this.page.waitForFunction(
+      (f) => {
+        const m = document.querySelector('.share-msg');
+        return m && m.textContent !== f;
+      },
+      from,
+      { timeout },
+    );
     return this.message();
   }
-  async click(name) {
+  /** Presses a button and answers the message line it leaves; `timeout` for a real script run. */
+  async click(name, timeout) {
     const before = await this.message();
     await this.press(name);
-    return this.nextMessage(before);
+    return this.nextMessage(before, timeout);
   }
   /** The card on show in the dialog, as the PNG the browser encodes from it. */
   async shownCard() {
