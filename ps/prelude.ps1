@@ -117,11 +117,17 @@ function Get-TreeSafe($root, [switch]$Dirs) {
   return ,$out
 }
 
-# Installers and archives keep old modification dates on files they just wrote; the creation time
-# shows when the file arrived.
-function Get-Newest($i) {
-  if ($i.CreationTime -gt $i.LastWriteTime) { return $i.CreationTime }
-  return $i.LastWriteTime
+# The items of a listing older than $limit (UTC) by the later of their two dates: installers and
+# archives keep old modification dates on files they just wrote; the creation time shows when the
+# file arrived. A whole listing per call: a call per file costs more than the walk itself.
+function Select-KxOlder($items, [datetime]$limit) {
+  $out = New-Object System.Collections.Generic.List[object]
+  foreach ($i in $items) {
+    $t = $i.LastWriteTimeUtc; $c = $i.CreationTimeUtc
+    if ($c -gt $t) { $t = $c }
+    if ($t -lt $limit) { $out.Add($i) }
+  }
+  return ,$out
 }
 
 function Test-SafeToClean($lp) {
@@ -176,22 +182,18 @@ function Test-KxDenied($e) {
 function Get-Size($path, [int]$olderThanHours = 0, [switch]$NoSafety) {
   $r = @{ bytes = [long]0; files = 0; denied = $false }
   try {
-    $limit = (Get-Date).AddHours(-$olderThanHours)
+    $limit = [DateTime]::UtcNow.AddHours(-$olderThanHours)
     foreach ($d in (Get-KxFolders $path)) {
       if (-not $NoSafety -and -not (Test-SafeToClean $d)) { continue }
       $e = $null
       try { $e = (New-Object IO.DirectoryInfo $d).EnumerateFileSystemInfos().GetEnumerator(); $null = $e.MoveNext() }
       catch { if (Test-KxDenied $_.Exception) { $r.denied = $true; continue } }
       finally { if ($null -ne $e) { $e.Dispose() } }
-      [long]$b = 0; $n = 0
+      [long]$b = 0
       $all = Get-TreeSafe $d
-      if ($olderThanHours -gt 0) {
-        foreach ($f in $all) { if ((Get-Newest $f) -lt $limit) { $b += $f.Length; $n++ } }
-      } else {
-        foreach ($f in $all) { $b += $f.Length }
-        $n = $all.Count
-      }
-      $r.bytes += $b; $r.files += $n
+      if ($olderThanHours -gt 0) { $all = Select-KxOlder $all $limit }
+      foreach ($f in $all) { $b += $f.Length }
+      $r.bytes += $b; $r.files += $all.Count
     }
   } catch {}
   return $r
@@ -200,11 +202,12 @@ function Get-Size($path, [int]$olderThanHours = 0, [switch]$NoSafety) {
 function Clear-Folder($path, [int]$olderThanHours = 0) {
   [long]$freed = 0
   try {
-    $limit = (Get-Date).AddHours(-$olderThanHours)
+    $limit = [DateTime]::UtcNow.AddHours(-$olderThanHours)
     foreach ($d in (Get-KxFolders $path)) {
       if (-not [IO.Directory]::Exists($d) -or -not (Test-SafeToClean $d)) { continue }
-      foreach ($f in (Get-TreeSafe $d)) {
-        if ($olderThanHours -gt 0 -and (Get-Newest $f) -ge $limit) { continue }
+      $all = Get-TreeSafe $d
+      if ($olderThanHours -gt 0) { $all = Select-KxOlder $all $limit }
+      foreach ($f in $all) {
         $len = $f.Length; $gone = $true
         # In use, read-only or no access: left as it is, and never counted.
         try { $f.Delete() } catch { $gone = $false }
@@ -215,7 +218,7 @@ function Clear-Folder($path, [int]$olderThanHours = 0) {
         try {
           if ($olderThanHours -gt 0) {
             $s.Refresh()
-            if ((Get-Newest $s) -ge $limit) { continue }
+            if ((Select-KxOlder @($s) $limit).Count -eq 0) { continue }
           }
           $s.Delete()
         } catch {}

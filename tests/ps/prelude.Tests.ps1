@@ -125,15 +125,20 @@ Describe 'Get-TreeSafe' {
   }
 }
 
-Describe 'Get-Newest' {
-  It 'takes <case>' -TestCases @(
-    @{ case = 'the creation time when it is later'; c = -1; w = -8760; pick = 'c' }
-    @{ case = 'the write time when it is later'; c = -8760; w = -2; pick = 'w' }
-  ) {
-    $now = Get-Date
-    $i = [pscustomobject]@{ CreationTime = $now.AddHours($c); LastWriteTime = $now.AddHours($w) }
-    $expect = if ($pick -eq 'c') { $i.CreationTime } else { $i.LastWriteTime }
-    Get-Newest $i | Should -Be $expect
+Describe 'Select-KxOlder' {
+  It 'judges each item by the later of its two dates' {
+    $now = [DateTime]::UtcNow
+    $item = { param($n, $c, $w) [pscustomobject]@{ Name = $n; CreationTimeUtc = $now.AddHours($c); LastWriteTimeUtc = $now.AddHours($w) } }
+    $items = @(
+      (& $item 'both-old' -48 -72)
+      (& $item 'arrived-recently' -1 -8760)
+      (& $item 'written-recently' -8760 -2)
+      (& $item 'both-new' -1 -1)
+      (& $item 'just-past' -24.01 -30)
+    )
+    $r = Select-KxOlder $items $now.AddHours(-24)
+    @($r | ForEach-Object { $_.Name }) | Should -Be @('both-old', 'just-past')
+    (Select-KxOlder @() $now).Count | Should -Be 0
   }
 }
 
@@ -245,10 +250,22 @@ Describe 'Get-Size and Clear-Folder on real folders' {
   }
 
   It 'counts by the real date: a file that arrived an hour ago with an old write date is kept' {
-    Mock Get-Newest { if ($i.Name -eq 'old.tmp') { (Get-Date).AddHours(-1) } else { $i.LastWriteTime } }
-    (Get-Size $temp 24).bytes | Should -Be 46
+    # Linux cannot give a file a creation time later than its write time, so the listing is the
+    # real one with that one date moved, as Windows reports it for an unpacked installer.
+    $walk = ${function:Get-TreeSafe}
+    Mock Get-TreeSafe {
+      $l = & $walk $root
+      foreach ($f in $l) {
+        if ($f.Name -eq 'old.tmp') { $f | Add-Member -NotePropertyName CreationTimeUtc -NotePropertyValue ([DateTime]::UtcNow.AddHours(-1)) -Force }
+      }
+      , $l
+    } -ParameterFilter { -not $Dirs }
+    $s = Get-Size $temp 24
+    $s.bytes | Should -Be 46
+    $s.files | Should -Be 3
     (Clear-Folder $temp 24) | Should -Be 46
     Test-Path (Join-Path $temp 'old.tmp') | Should -BeTrue
+    Test-Path (Join-Path $temp 'sub/old2.tmp') | Should -BeFalse
   }
 
   It 'empties with the same rule, keeps the folder itself and the files behind a link' {
