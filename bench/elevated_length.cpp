@@ -76,8 +76,11 @@ int main() {
                                                   : args;
         std::string full = packed_full_text(product_library(), *e, a, result);
         std::string encoded = packed_encoded_command(full);
-        std::printf("%-18s %10zu %10zu %7.1f%%\n", name, full.size(), encoded.size(),
-                    100.0 * static_cast<double>(encoded.size()) / kEncodedCommandLimit);
+        // optimize only touches the user's own settings: the page and the uninstall clean-up run it in
+        // the file form, which has no length limit; its packed figure is for comparison.
+        std::printf("%-18s %10zu %10zu %7.1f%%%s\n", name, full.size(), encoded.size(),
+                    100.0 * static_cast<double>(encoded.size()) / kEncodedCommandLimit,
+                    n == "optimize" ? "  (run in the file form, never packed)" : "");
     }
     // dns_block "off" from the uninstall clean-up or the page: a backup of four adapters with static
     // servers of both families, and the four encrypted-DNS registrations it made.
