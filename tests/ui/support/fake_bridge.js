@@ -8,7 +8,8 @@ import crypto from 'node:crypto';
 
 const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8' };
 
-export function startFakeBridge(uiDir, { cfg = {}, startPage = null, version = '2.3.4', fail = [] } = {}) {
+// `scripts`: results of named scripts, answered instead of { ok: true }.
+export function startFakeBridge(uiDir, { cfg = {}, startPage = null, version = '2.3.4', fail = [], scripts = {} } = {}) {
   const token = crypto.randomBytes(32).toString('hex');
   const calls = [];
   const streams = new Set();
@@ -33,6 +34,7 @@ export function startFakeBridge(uiDir, { cfg = {}, startPage = null, version = '
         return { ok: null };
       case 'ps':
         if (args.name === 'health') return { err: 'script sin respuesta' };
+        if (Object.hasOwn(scripts, args.name)) return { ok: scripts[args.name] };
         return { ok: { ok: true } };
       default:
         return { ok: null };
