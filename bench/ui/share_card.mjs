@@ -80,7 +80,7 @@ for (let i = 0; i < RUNS + 2; i++) {
     const m = marks();
     const ok = msg.textContent.startsWith('Guardada');
     back.querySelector('[data-s="close"]').click();
-    return { total: t1 - t0, draw: m['kx-share-drawn'] - t0, encodeSave: t1 - m['kx-share-drawn'], ok };
+    return { total: t1 - t0, draw: m['kx-share-drawn'] - t0, encode: m['kx-share-encoded'] - m['kx-share-drawn'], save: t1 - m['kx-share-encoded'], ok };
   });
   if (!r.ok) throw new Error('saving failed');
   if (i >= 2) runs.push(r); // the first two warm the code paths and the font cache
@@ -94,8 +94,9 @@ await stop();
 
 const med = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fig = (k) => ({ median: +med(runs.map((r) => r[k])).toFixed(1), worst: +Math.max(...runs.map((r) => r[k])).toFixed(1) });
-const out = { backEnd: bin ? 'real host (file written)' : 'demo back end', runs: RUNS, totalMs: fig('total'), drawMs: fig('draw'), encodeAndSaveMs: fig('encodeSave'), goalMs: 200 };
-console.table({ total: out.totalMs, draw: out.drawMs, 'encode + save': out.encodeAndSaveMs });
+const out = { backEnd: bin ? 'real host (file written)' : 'demo back end', runs: RUNS, totalMs: fig('total'), drawMs: fig('draw'), encodeMs: fig('encode'), saveMs: fig('save'), loadAverage: os.loadavg()[0], goalMs: 200 };
+console.table({ total: out.totalMs, draw: out.drawMs, 'PNG encode': out.encodeMs, save_png: out.saveMs });
+console.log(`load average while measuring: ${out.loadAverage.toFixed(1)} on ${os.cpus().length} cores`);
 console.log(`${out.backEnd}: click to saved file, median ${out.totalMs.median} ms, worst ${out.totalMs.worst} ms (goal < 200 ms)`);
 fs.mkdirSync(path.join(root, 'bench/out'), { recursive: true });
 fs.writeFileSync(path.join(root, 'bench/out/ui_share_card.json'), `${JSON.stringify(out, null, 2)}\n`);

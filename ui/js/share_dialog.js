@@ -18,7 +18,10 @@ function pngDataUrl(canvas) {
         return;
       }
       const r = new FileReader();
-      r.onload = () => resolve(r.result);
+      r.onload = () => {
+        performance.mark('kx-share-encoded');
+        resolve(r.result);
+      };
       r.onerror = () => reject(new Error('no se pudo dibujar la imagen'));
       r.readAsDataURL(blob);
     }, 'image/png');
