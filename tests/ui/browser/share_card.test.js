@@ -269,3 +269,18 @@ test('a card the browser could not encode is never sent to be saved', async () =
     assert.deepEqual(await s.log('save_png'), []);
   });
 });
+
+test('after a one-click maintenance, its green button opens the dialog in place of the header one', async () => {
+  await withPage(`${server.url}/`, { cfg: cfg() }, async (vp) => {
+    await vp.waitForScore();
+    await vp.page.getByRole('button', { name: 'Mantenimiento en 1 clic' }).click();
+    const green = vp.page.locator('.btn.green', { hasText: 'Compartir resultado' });
+    await green.waitFor({ timeout: 60000 });
+    assert.equal(await new ShareDialog(vp).shareButton().count(), 1, 'only the result\'s button while the result is on show');
+    await green.click();
+    const s = new ShareDialog(vp);
+    await s.dialog().waitFor();
+    const total = await vp.gaugeTotal();
+    assert.equal(await s.dialog().locator('canvas').getAttribute('aria-label'), `Imagen para compartir: salud ${total} de 100`);
+  });
+});
