@@ -157,6 +157,11 @@ test('the dialog saves once, then copies and sends with that file; a new dialog 
     assert.equal(await s.isOpen(), true);
     await vp.page.mouse.click(8, 60);
     assert.equal(await s.isOpen(), false);
+    // Escape closes it as well, and the focus goes back to the button that opened it.
+    await s.open();
+    await vp.page.keyboard.press('Escape');
+    assert.equal(await s.isOpen(), false);
+    assert.equal(await vp.page.evaluate(() => document.activeElement.dataset.act), 'share');
   });
 });
 
