@@ -1,4 +1,4 @@
-// "Mi equipo" as plain data: the spec sheet read from the stored health reading and the hardware
+// "Mi equipo" as plain data: the equipment sheet read from the stored health reading and the hardware
 // upgrades worth asking the shop about. No DOM here; screens/equipment.js draws it.
 
 import { gb, plural, cleanHw, fmtDate, agoText, toTime, DAY } from './format.js';

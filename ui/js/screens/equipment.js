@@ -1,4 +1,4 @@
-// "Mi equipo": the spec sheet from the stored health reading, the upgrades worth asking the shop
+// "Mi equipo": the equipment sheet from the stored health reading, the upgrades worth asking the shop
 // about, and "Copiar ficha" through the browser view's own clipboard.
 
 import { state } from '../state.js';
