@@ -10,13 +10,13 @@ const nlohmann::json* string_field(const nlohmann::json& m, const char* name) {
     auto it = m.find(name);
     return it != m.end() && it->is_string() ? &*it : nullptr;
 }
+}  // namespace
 
 std::string ascii_lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
-}  // namespace
 
 std::string signed_message(std::string_view version, std::string_view url, std::string_view sha256) {
     std::string msg;

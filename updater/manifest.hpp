@@ -11,6 +11,9 @@ namespace kx {
 
 inline constexpr const char* kBadSignature = "la firma de la actualización no es válida";
 
+// The digest's letters compared and signed in lower case (A-Z only; hex needs no more).
+std::string ascii_lower(std::string text);
+
 // version, a line feed, url, a line feed and the digest in lower case; no final line feed.
 std::string signed_message(std::string_view version, std::string_view url, std::string_view sha256);
 

@@ -35,12 +35,6 @@ const std::string* string_member(const json& o, const char* name) {
     return it != o.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
 }
 
-std::string ascii_lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 json member_or_null(const json& o, const char* name) {
     auto it = o.find(name);
     return it == o.end() ? json(nullptr) : *it;
