@@ -307,8 +307,6 @@ public:
         origin_ = "http://127.0.0.1:" + std::to_string(port_);
         host_ = "127.0.0.1:" + std::to_string(port_);
         routes();
-        json info = {{"url", origin_}, {"token", token_}};
-        write_private_file(data_folder() / "bridge.json", info.dump());
         posix::register_model_part("window", {[this] { return window_state(); },
                                               [this](const json& a) { return window_act(a); }});
     }
@@ -324,6 +322,11 @@ public:
         listener_ = std::thread([this] { server_.listen_after_bind(); });
         post([this] {
             if (handlers_.setup) handlers_.setup();
+            // Written once the set-up has run: whoever reads the file finds the tray and the
+            // page's commands in place, not a host still starting (the model is answered
+            // straight from the listener, outside this queue).
+            json info = {{"url", origin_}, {"token", token_}};
+            write_private_file(data_folder() / "bridge.json", info.dump());
         });
         open_window();
         std::unique_lock lock(mu_);
