@@ -3,22 +3,17 @@
 //
 // A screen module exports `draw(col, entry)`: it fills the main panel's column from `state` and
 // returns the handlers of what it drew (see shell.js). To add a screen, write its module under
-// screens/ and name it on its line here; until then a line names `upcoming`.
+// screens/ and name it on its line here.
 
 import * as home from './screens/home.js';
-import * as upcoming from './screens/upcoming.js';
 import * as startupPrograms from './screens/startup_programs.js';
 import * as runningPrograms from './screens/running_programs.js';
 import * as freeSpace from './screens/free_space.js';
-// Health and internet-speed screens
 import * as healthCheck from './screens/health_check.js';
 import * as internetSpeed from './screens/internet_speed.js';
-// Optimize and ad-blocking screens
 import * as optimize from './screens/optimize.js';
 import * as adBlocking from './screens/ad_blocking.js';
-// Settings screen
 import * as settings from './screens/settings.js';
-// Equipment screen
 import * as equipment from './screens/equipment.js';
 
 /** The navigation list: screens and group headers; the foot entry stands apart at the bottom. */
