@@ -89,12 +89,12 @@ UpdateAnswer update_check(const UpdaterSetup& setup, const PendingSlot& slot) {
 }
 
 platform::ProcessSpec installer_launch(const std::string& path, bool automatic) {
-    platform::ProcessSpec spec;
-    spec.program = path;
-    spec.args = {"/S", "/RELAUNCH"};
-    if (automatic) spec.args.push_back("/TRAY");
-    spec.detached = true;
-    return spec;
+    platform::ProcessSpec launch;
+    launch.program = path;
+    launch.args = {"/S", "/RELAUNCH"};
+    if (automatic) launch.args.push_back("/TRAY");
+    launch.detached = true;
+    return launch;
 }
 
 UpdateAnswer update_install(const UpdaterSetup& setup, const PendingSlot& slot, const InstallRequest& request) {

@@ -349,14 +349,14 @@ TEST(UpdateInstall, DownloadFailuresAnswerTheirMessage) {
 
 TEST(UpdateInstall, InstallerSwitches) {
     for (bool automatic : {false, true}) {
-        auto spec = installer_launch("C:\\Temp\\Setup.exe", automatic);
-        EXPECT_EQ(spec.program, "C:\\Temp\\Setup.exe");
-        EXPECT_TRUE(spec.detached);
-        EXPECT_FALSE(spec.verbatim_args);
-        EXPECT_TRUE(spec.extra_env.empty());
+        auto launch = installer_launch("C:\\Temp\\Setup.exe", automatic);
+        EXPECT_EQ(launch.program, "C:\\Temp\\Setup.exe");
+        EXPECT_TRUE(launch.detached);
+        EXPECT_FALSE(launch.verbatim_args);
+        EXPECT_TRUE(launch.extra_env.empty());
         std::vector<std::string> want{"/S", "/RELAUNCH"};
         if (automatic) want.push_back("/TRAY");
-        EXPECT_EQ(spec.args, want);
+        EXPECT_EQ(launch.args, want);
     }
 }
 
