@@ -1,16 +1,11 @@
 // Every screen of this part of the page, in both themes: no serious or critical accessibility
 // finding, and a screenshot at the designed size kept under artifacts/ for people to look at.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { VardeloPage, UI_DIR } from '../support/vardelo_page.js';
+import { VardeloPage, useDemoServer } from '../support/vardelo_page.js';
 import { sampleHealth, DAY, GiB, MONTH } from '../support/fixtures.js';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
+const server = useDemoServer();
 
 function health(over = {}) {
   return sampleHealth({

@@ -1,10 +1,9 @@
 // "Bloquear anuncios" against the demo back end: the network test steering the main button, the
 // extension stores by default browser, switching on and off (each adapter back to its own
 // servers), a second activation keeping the first record of each adapter, and failures' toasts.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { UI_DIR, withPage as withPageAt } from '../support/vardelo_page.js';
+import { withPage as withPageAt, useDemoServer } from '../support/vardelo_page.js';
 import { SwitchesScreens } from '../support/switches_page.js';
 import { sampleHealth } from '../support/fixtures.js';
 
@@ -13,11 +12,7 @@ const ETH = '{0B7E5D21-3C4A-4F8B-A2D1-6E7F8091A2B3}';
 const NEW = '{5C2D9A10-7E4B-4A61-8F3C-0D1E2F3A4B5C}';
 const AG = ['94.140.14.14', '94.140.15.15', '2a10:50c0::ad1:ff', '2a10:50c0::ad2:ff'];
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
+const server = useDemoServer();
 
 const baseCfg = (over = {}) => ({ mode: 'publico', health: sampleHealth(), ...over });
 

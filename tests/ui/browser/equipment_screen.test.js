@@ -1,17 +1,12 @@
 // "Mi equipo" against the demo back end: the reading it waits for, the sheet with outside text
 // shown as text, the upgrades and their WhatsApp messages, "Copiar ficha" and its failure, and
 // each state checked with axe-core and pictured in both themes.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { VardeloPage, UI_DIR, withPage } from '../support/vardelo_page.js';
+import { VardeloPage, withPage, useDemoServer, checkState } from '../support/vardelo_page.js';
 import { sampleHealth, DAY, GiB } from '../support/fixtures.js';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
+const server = useDemoServer();
 
 const YEAR = 365.25 * DAY;
 const oldPc = (pcOver = {}) =>
@@ -40,12 +35,6 @@ function recordLinks(vp) {
       return call(cmd, args);
     };
   });
-}
-
-async function check(vp, name, theme) {
-  assert.equal(await vp.theme(), theme);
-  await vp.screenshot(`${name}-${theme}`);
-  assert.deepEqual(await vp.axeViolations(), [], name);
 }
 
 test('without a reading: a spinner, one forced reading, then the sheet', async () => {
@@ -129,9 +118,9 @@ for (const theme of ['dark', 'light']) {
     try {
       await vp.goTo('Mi equipo');
       await vp.page.locator('.eq-wait').waitFor();
-      await check(vp, 'equipo-reading', theme);
+      await checkState(vp, 'equipo-reading', theme);
       await vp.page.locator('.eq-sheet').waitFor({ timeout: 20000 });
-      await check(vp, 'equipo-sheet', theme);
+      await checkState(vp, 'equipo-sheet', theme);
       assert.deepEqual(vp.errors, []);
     } finally {
       await vp.close();
@@ -139,7 +128,7 @@ for (const theme of ['dark', 'light']) {
     const old = await VardeloPage.open(`${server.url}/`, { cfg: { mode: 'publico', theme, health: oldPc() } });
     try {
       await old.goTo('Mi equipo');
-      await check(old, 'equipo-upgrades', theme);
+      await checkState(old, 'equipo-upgrades', theme);
       assert.deepEqual(old.errors, []);
     } finally {
       await old.close();

@@ -1,17 +1,12 @@
 // "Liberar espacio" against the demo back end: what each choice cleans, which runs start, what is
 // counted as freed and stored, large files sent to the Recycle Bin, and Windows' monthly clean-up.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { UI_DIR, withPage as withPageAt } from '../support/vardelo_page.js';
+import { withPage as withPageAt, useDemoServer } from '../support/vardelo_page.js';
 import { FreeSpaceScreen } from '../support/free_space_page.js';
 import { sampleHealth, GiB } from '../support/fixtures.js';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
+const server = useDemoServer();
 
 const cfgWith = (over = {}) => ({ mode: 'publico', health: sampleHealth(), stats: { freedBytes: 2 * GiB, cleanCount: 1 }, ...over });
 const withScreen = (cfg, fn, opts = {}) => withPageAt(`${server.url}/`, { cfg, ...opts }, (vp) => fn(new FreeSpaceScreen(vp), vp));

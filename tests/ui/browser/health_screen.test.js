@@ -1,18 +1,13 @@
 // "Salud" against the demo back end: the cards drawn from the stored reading, the drive warning,
 // each card's action (the SSD trim, the questions to the shop, Windows' own pages, the restart) and
 // a reading asked for again.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { UI_DIR, withPage as withPageAt } from '../support/vardelo_page.js';
+import { withPage as withPageAt, useDemoServer } from '../support/vardelo_page.js';
 import { HealthSpeedScreens } from '../support/health_speed_page.js';
 import { sampleHealth, GiB, DAY } from '../support/fixtures.js';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
+const server = useDemoServer();
 
 const withScreen = (cfg, fn, opts = {}) => withPageAt(`${server.url}/`, { cfg, ...opts }, (vp) => fn(new HealthSpeedScreens(vp), vp));
 const cfgWith = (over = {}) => ({ mode: 'publico', health: sampleHealth(over) });

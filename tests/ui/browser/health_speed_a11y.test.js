@@ -1,23 +1,12 @@
 // "Salud" and "Velocidad de internet" in each of their states and both themes: no serious or
 // critical accessibility finding, and a screenshot of each state kept under artifacts/.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { VardeloPage, UI_DIR } from '../support/vardelo_page.js';
+import { VardeloPage, useDemoServer, checkState } from '../support/vardelo_page.js';
 import { HealthSpeedScreens } from '../support/health_speed_page.js';
 import { sampleHealth, GiB, DAY } from '../support/fixtures.js';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
-
-async function check(vp, name, theme) {
-  assert.equal(await vp.theme(), theme);
-  await vp.screenshot(`${name}-${theme}`);
-  assert.deepEqual(await vp.axeViolations(), [], name);
-}
+const server = useDemoServer();
 
 const troubled = () =>
   sampleHealth({
@@ -41,26 +30,26 @@ for (const theme of ['dark', 'light']) {
       await s.hold('health');
       await s.openHealth();
       await vp.page.getByText('Leyendo el estado del equipo…').waitFor();
-      await check(vp, 'salud-reading', theme);
+      await checkState(vp, 'salud-reading', theme);
       await s.release('health');
       await s.card('Discos').waitFor();
-      await check(vp, 'salud-ok', theme);
+      await checkState(vp, 'salud-ok', theme);
 
       await s.setReading(troubled());
       await vp.goTo('Inicio');
       await s.openHealth();
       await vp.page.locator('.hc-failing').waitFor();
-      await check(vp, 'salud-problems', theme);
+      await checkState(vp, 'salud-problems', theme);
       await s.button('Reiniciar ahora').click();
       await vp.page.locator('.modal').waitFor();
-      await check(vp, 'salud-confirm', theme);
+      await checkState(vp, 'salud-confirm', theme);
       await vp.page.locator('.modal').getByRole('button', { name: 'Cancelar' }).click();
 
       await s.setReading(sampleHealth({ battery: null, disk: { media: '', health: '' }, av: [], lastUpdate: null, lastBoot: null }));
       await vp.resize(820, 720);
       await vp.goTo('Inicio');
       await s.openHealth();
-      await check(vp, 'salud-desktop-narrow', theme);
+      await checkState(vp, 'salud-desktop-narrow', theme);
       assert.deepEqual(vp.errors, []);
     } finally {
       await vp.close();
@@ -75,20 +64,20 @@ for (const theme of ['dark', 'light']) {
       await s.hold('net');
       await s.openSpeed();
       await vp.page.locator('.sp-net .sp-val', { hasText: 'Revisando…' }).waitFor();
-      await check(vp, 'velocidad-empty', theme);
+      await checkState(vp, 'velocidad-empty', theme);
       await s.release('net');
       await s.waitForCheck();
 
       await s.hold('speedtest');
       await s.measureButton().click();
       await vp.page.locator('.sp-head button:disabled').waitFor();
-      await check(vp, 'velocidad-measuring', theme);
+      await checkState(vp, 'velocidad-measuring', theme);
       await s.release('speedtest');
       await s.waitForMeasured();
       await s.setPlan('300');
       await vp.page.locator('.sp-plan .sp-val').waitFor();
       await vp.page.locator('#sp-gauge:not([data-anim="run"])').waitFor();
-      await check(vp, 'velocidad-result', theme);
+      await checkState(vp, 'velocidad-result', theme);
 
       await s.demoState(`(st) => { st.netVerdict = 'dns'; st.speed = { ok: true, down: 3.2, up: -1, ping: 180 }; }`);
       await vp.page.evaluate((h) => import('./js/state.js').then(({ state }) => {
@@ -100,7 +89,7 @@ for (const theme of ['dark', 'light']) {
       await vp.page.locator('#sp-gauge:not([data-anim="run"])').waitFor();
       await s.speedCard('Conexión').getByRole('button', { name: 'Revisar de nuevo' }).click();
       await vp.page.locator('.sp-net .sp-val', { hasText: 'Hay un problema' }).waitFor();
-      await check(vp, 'velocidad-problem', theme);
+      await checkState(vp, 'velocidad-problem', theme);
       assert.deepEqual(vp.errors, []);
     } finally {
       await vp.close();

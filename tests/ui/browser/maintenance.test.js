@@ -1,19 +1,14 @@
 // The one-click maintenance against the demo back end: the four steps in order with one cleaning
 // call per category, the bar, what the card says after, what is stored, a failing step, and one
 // run for a double click.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { UI_DIR, withPage as withPageAt } from '../support/vardelo_page.js';
+import { withPage as withPageAt, useDemoServer } from '../support/vardelo_page.js';
 import { MaintenanceCard } from '../support/maintenance_page.js';
 import { sampleHealth, GiB } from '../support/fixtures.js';
 import { computeScore } from '../../../ui/js/score.js';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
+const server = useDemoServer();
 
 const cfgWith = (over = {}) => ({ mode: 'publico', health: sampleHealth(), stats: { freedBytes: 2 * GiB, cleanCount: 1 }, ...over });
 const withCard = (cfg, fn, opts = {}) => withPageAt(`${server.url}/`, { cfg, ...opts }, (vp) => fn(new MaintenanceCard(vp), vp));

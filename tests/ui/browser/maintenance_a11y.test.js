@@ -1,23 +1,12 @@
 // The one-click maintenance in each of its states and both themes: no serious or critical
 // accessibility finding, and a screenshot of each state kept under artifacts/.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { VardeloPage, UI_DIR } from '../support/vardelo_page.js';
+import { VardeloPage, useDemoServer, checkState } from '../support/vardelo_page.js';
 import { MaintenanceCard } from '../support/maintenance_page.js';
 import { sampleHealth, GiB } from '../support/fixtures.js';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
-
-async function check(vp, name, theme) {
-  assert.equal(await vp.theme(), theme);
-  await vp.screenshot(`${name}-${theme}`);
-  assert.deepEqual(await vp.axeViolations(), [], name);
-}
+const server = useDemoServer();
 
 const cat = (id, bytes, admin = false) => ({ id, label: id, admin, bytes, files: 1, partial: false });
 
@@ -31,7 +20,7 @@ for (const theme of ['dark', 'light']) {
       await vp.waitForScore();
       await vp.waitForGaugeToSettle();
       assert.equal(await c.footRight(), 'Último: hace 12 días');
-      await check(vp, 'home-maint-before', theme);
+      await checkState(vp, 'home-maint-before', theme);
 
       // Windows' own junk above the suggestion's threshold and an open browser: both suggestions.
       await c.answer('junk_scan', {
@@ -42,13 +31,13 @@ for (const theme of ['dark', 'light']) {
       });
       await c.button().click();
       await vp.page.locator('#maint-bar .mb-lbl', { hasText: 'Paso 2 de 4' }).waitFor({ timeout: 30000 });
-      await check(vp, 'home-maint-running', theme);
+      await checkState(vp, 'home-maint-running', theme);
 
       await c.waitForPhase('after', 60000);
       await vp.waitForGaugeToSettle();
       assert.equal((await c.suggestions()).length, 2);
       assert.equal((await c.rows())[2], 'warn 6 programas pesados arrancan solos');
-      await check(vp, 'home-maint-after', theme);
+      await checkState(vp, 'home-maint-after', theme);
       assert.deepEqual(vp.errors, []);
     } finally {
       await vp.close();

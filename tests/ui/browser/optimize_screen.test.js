@@ -1,21 +1,16 @@
 // "Optimizar" against the demo back end: what is stored on the way in and out, the power plan
 // asked for on desktops and on laptops, and the failures' toasts (a failed revert keeps the copy,
 // and optimizing again still keeps the first one).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { UI_DIR, withPage as withPageAt } from '../support/vardelo_page.js';
+import { withPage as withPageAt, useDemoServer } from '../support/vardelo_page.js';
 import { SwitchesScreens } from '../support/switches_page.js';
 import { sampleHealth } from '../support/fixtures.js';
 
 const USER_PLAN = '381b4222-f694-41f0-9685-ff5bb260df2e';
 const MAX_PLAN = '8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
+const server = useDemoServer();
 
 const desktopHealth = () => sampleHealth({ pc: { maker: 'Dell', model: 'OptiPlex', isLaptop: false, ramUsedPct: 50 } });
 

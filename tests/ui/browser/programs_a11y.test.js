@@ -1,23 +1,12 @@
 // The two program screens in each of their states and both themes: no serious or critical
 // accessibility finding, and a screenshot of each state kept under artifacts/.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { VardeloPage, UI_DIR } from '../support/vardelo_page.js';
+import { VardeloPage, useDemoServer, checkState } from '../support/vardelo_page.js';
 import { ProgramsScreens } from '../support/programs_page.js';
 import { sampleHealth, DAY } from '../support/fixtures.js';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
-
-async function check(vp, name, theme) {
-  assert.equal(await vp.theme(), theme);
-  await vp.screenshot(`${name}-${theme}`);
-  assert.deepEqual(await vp.axeViolations(), [], name);
-}
+const server = useDemoServer();
 
 for (const theme of ['dark', 'light']) {
   const cfg = {
@@ -41,10 +30,10 @@ for (const theme of ['dark', 'light']) {
       });
       await s.goTo('Programas al iniciar', 'arranque');
       await vp.page.locator('.su-wait').waitFor();
-      await check(vp, 'arranque-reading', theme);
+      await checkState(vp, 'arranque-reading', theme);
       await s.goTo('En uso ahora', 'procesos');
       await vp.page.locator('.pr-wait').waitFor();
-      await check(vp, 'procesos-measuring', theme);
+      await checkState(vp, 'procesos-measuring', theme);
       await s.release('startup_list');
       await s.release('procs');
       await s.editCfg((c) => {
@@ -54,19 +43,19 @@ for (const theme of ['dark', 'light']) {
       });
 
       await s.openStartup();
-      await check(vp, 'arranque-list', theme);
+      await checkState(vp, 'arranque-list', theme);
       await s.flip('Zoom');
       await s.pendingCard().waitFor();
-      await check(vp, 'arranque-pending', theme);
+      await checkState(vp, 'arranque-pending', theme);
 
       await s.openRunning();
-      await check(vp, 'procesos-live', theme);
+      await checkState(vp, 'procesos-live', theme);
       await s.askClose('Spotify');
       await vp.page.locator('.modal').waitFor();
-      await check(vp, 'procesos-confirm', theme);
+      await checkState(vp, 'procesos-confirm', theme);
       await s.answerDialog(true);
       await vp.page.locator('.modal h2', { hasText: 'sigue abierto' }).waitFor();
-      await check(vp, 'procesos-force', theme);
+      await checkState(vp, 'procesos-force', theme);
       await s.answerDialog(false);
       assert.deepEqual(vp.errors, []);
     } finally {

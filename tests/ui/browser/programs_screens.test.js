@@ -1,19 +1,14 @@
 // The two program screens against the demo back end: switching startup programs (at once for the
 // user's, pending until "Aplicar" for the machine's), what the changes do to the statistics and
 // the score, the refresh loop of the programs in use and closing one of them.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { UI_DIR, withPage as withPageAt } from '../support/vardelo_page.js';
+import { withPage as withPageAt, useDemoServer } from '../support/vardelo_page.js';
 import { ProgramsScreens } from '../support/programs_page.js';
 import { sampleHealth, DAY } from '../support/fixtures.js';
 import { computeScore } from '../../../ui/js/score.js';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
+const server = useDemoServer();
 
 const withScreens = (cfg, fn) => withPageAt(`${server.url}/`, { cfg }, (vp) => fn(new ProgramsScreens(vp), vp));
 

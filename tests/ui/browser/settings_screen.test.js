@@ -1,17 +1,12 @@
 // "Ayuda y ajustes" against the demo back end: switches, customer actions, privacy lines,
 // contact and uninstall, and the reminder that follows a test order.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { VardeloPage, UI_DIR } from '../support/vardelo_page.js';
+import { VardeloPage, useDemoServer } from '../support/vardelo_page.js';
 import { SettingsScreen } from '../support/settings_page.js';
 import { sampleHealth, DAY, MONTH } from '../support/fixtures.js';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
+const server = useDemoServer();
 
 async function withSettings(cfg, fn, opts = {}) {
   const vp = await VardeloPage.open(`${server.url}/`, { cfg: { theme: 'dark', health: sampleHealth(), ...cfg }, ...opts });

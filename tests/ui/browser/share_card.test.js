@@ -1,18 +1,13 @@
 // The share card as Chromium paints it, read back from its PNG by our own decoder, and the share
 // dialog against the demo back end: saved once per dialog, copied, sent, and each failure told.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { VardeloPage, UI_DIR, withPage } from '../support/vardelo_page.js';
+import { VardeloPage, withPage, useDemoServer } from '../support/vardelo_page.js';
 import { ShareDialog } from '../support/share_page.js';
 import { decodeDataUrl } from '../support/png.js';
 import { sampleHealth, GiB } from '../support/fixtures.js';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
+const server = useDemoServer();
 
 const hex = (h) => [1, 3, 5].map((i) => parseInt(h.slice(i, i + 2), 16));
 const near = (px, rgb, tol = 6) => rgb.every((v, i) => Math.abs(px[i] - v) <= tol);

@@ -1,16 +1,11 @@
 // The shell's shared machinery seen from the page: one health reading for every caller, failed
 // readings that keep the last one, dialogs, toasts, late redraws, the maximize icon and motion.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { UI_DIR, withPage as withPageAt } from '../support/vardelo_page.js';
+import { withPage as withPageAt, useDemoServer } from '../support/vardelo_page.js';
 import { sampleHealth } from '../support/fixtures.js';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
+const server = useDemoServer();
 
 // Every test here opens the page from the static server.
 const withPage = (opts, fn) => withPageAt(`${server.url}/`, opts, fn);

@@ -1,18 +1,13 @@
 // "Velocidad de internet" against the demo back end: the automatic connection check, a speed test
 // with its phases, what is stored, failed and partly failed tests, the plan and history cards, and
 // the connection card's fix.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { UI_DIR, withPage as withPageAt } from '../support/vardelo_page.js';
+import { withPage as withPageAt, useDemoServer } from '../support/vardelo_page.js';
 import { HealthSpeedScreens } from '../support/health_speed_page.js';
 import { sampleHealth, DAY } from '../support/fixtures.js';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
+const server = useDemoServer();
 
 const withScreen = (cfg, fn, opts = {}) => withPageAt(`${server.url}/`, { cfg, ...opts }, (vp) => fn(new HealthSpeedScreens(vp), vp));
 const cfgWith = (over = {}) => ({ mode: 'publico', health: sampleHealth(), ...over });

@@ -1,23 +1,12 @@
 // "Optimizar" and "Bloquear anuncios" in each of their states and both themes: no serious or
 // critical accessibility finding, and a screenshot of each state kept under artifacts/.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { VardeloPage, UI_DIR } from '../support/vardelo_page.js';
+import { VardeloPage, useDemoServer, checkState } from '../support/vardelo_page.js';
 import { SwitchesScreens } from '../support/switches_page.js';
 import { sampleHealth } from '../support/fixtures.js';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
-
-async function check(vp, name, theme) {
-  assert.equal(await vp.theme(), theme);
-  await vp.screenshot(`${name}-${theme}`);
-  assert.deepEqual(await vp.axeViolations(), [], name);
-}
+const server = useDemoServer();
 
 /** A new network test with the demo's verdict set to `verdict`, waited for. */
 async function retest(s, verdict) {
@@ -41,13 +30,13 @@ for (const theme of ['dark', 'light']) {
       await s.openOptimize();
       await s.waitForHero('Optimizá tu PC');
       await s.autoSwitch().waitFor();
-      await check(vp, 'optim-off', theme);
+      await checkState(vp, 'optim-off', theme);
       await s.optimizeButton().click();
       await s.waitForHero('Optimizando tu PC…');
-      await check(vp, 'optim-busy', theme);
+      await checkState(vp, 'optim-busy', theme);
       await vp.waitForToast('Listo: tu PC quedó optimizada.');
       await s.waitForHero('Tu PC está optimizada');
-      await check(vp, 'optim-on', theme);
+      await checkState(vp, 'optim-on', theme);
       assert.deepEqual(vp.errors, []);
     } finally {
       await vp.close();
@@ -63,18 +52,18 @@ for (const theme of ['dark', 'light']) {
       });
       await s.openAdBlocking();
       await vp.page.locator('.ab-test[role="status"]').waitFor();
-      await check(vp, 'anuncios-testing', theme);
+      await checkState(vp, 'anuncios-testing', theme);
       await s.waitForTest();
-      await check(vp, 'anuncios-off', theme);
+      await checkState(vp, 'anuncios-off', theme);
       await retest(s, 'slow');
-      await check(vp, 'anuncios-slow', theme);
+      await checkState(vp, 'anuncios-slow', theme);
       await retest(s, 'blocked');
-      await check(vp, 'anuncios-blocked', theme);
+      await checkState(vp, 'anuncios-blocked', theme);
       await retest(s, 'ok');
 
       await s.activateButton().click();
       await s.waitForHero('Activando el bloqueo…');
-      await check(vp, 'anuncios-switching', theme);
+      await checkState(vp, 'anuncios-switching', theme);
       await vp.waitForToast('Listo: bloqueo de anuncios activado.');
       // A card that arrived after blocking was switched on is named on the screen.
       await s.sw((st) => {
@@ -84,7 +73,7 @@ for (const theme of ['dark', 'light']) {
       await vp.page.locator('.ab-uncovered').waitFor();
       await vp.page.locator('.ab-verified').waitFor();
       await s.waitForTest();
-      await check(vp, 'anuncios-on', theme);
+      await checkState(vp, 'anuncios-on', theme);
       assert.deepEqual(vp.errors, []);
     } finally {
       await vp.close();

@@ -1,17 +1,12 @@
 // Update notices against the demo back end: the checks the routine makes, the banner on the home
 // panel through its states, the version card and "Actualizar solo" on the settings screen.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStaticServer } from '../support/static_server.js';
-import { VardeloPage, UI_DIR } from '../support/vardelo_page.js';
+import { VardeloPage, useDemoServer } from '../support/vardelo_page.js';
 import { SettingsScreen } from '../support/settings_page.js';
 import { sampleHealth } from '../support/fixtures.js';
 
-let server;
-before(async () => {
-  server = await startStaticServer(UI_DIR);
-});
-after(() => server.close());
+const server = useDemoServer();
 
 async function withPage(cfg, fn, opts = {}) {
   const vp = await VardeloPage.open(`${server.url}/`, { cfg: { theme: 'dark', health: sampleHealth(), lastRunVersion: '1.0.0', ...cfg }, ...opts });

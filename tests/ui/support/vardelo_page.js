@@ -3,7 +3,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
+import { before, after } from 'node:test';
 import { launch } from './browser.js';
+import { startStaticServer } from './static_server.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const UI_DIR = path.resolve(here, '../../../ui');
@@ -174,6 +176,30 @@ export class VardeloPage {
       .filter((v) => v.impact === 'serious' || v.impact === 'critical')
       .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
   }
+}
+
+/**
+ * The page's own files served on loopback for the tests of one file: started before its first test
+ * and closed after its last. The returned object's `url` is the server's address once it runs.
+ */
+export function useDemoServer() {
+  let server;
+  before(async () => {
+    server = await startStaticServer(UI_DIR);
+  });
+  after(() => server.close());
+  return {
+    get url() {
+      return server.url;
+    },
+  };
+}
+
+/** The screen on show in `theme`: pictured as `<name>-<theme>` and free of serious or critical findings. */
+export async function checkState(vp, name, theme) {
+  assert.equal(await vp.theme(), theme);
+  await vp.screenshot(`${name}-${theme}`);
+  assert.deepEqual(await vp.axeViolations(), [], name);
 }
 
 /** Opens the page at `url`, runs `fn` with it, checks that the page raised no script error, and closes it. */
