@@ -161,6 +161,8 @@ test('the plan: asked for, stored rounded from the field or Enter, compared over
 
     await s.setPlan('299.6');
     await vp.page.locator('.sp-plan .sp-val').waitFor();
+    // The screen is drawn at once; the settings are written a moment later.
+    await vp.page.waitForFunction(() => JSON.parse(localStorage.getItem('kx-demo') || '{}').planMbps !== undefined);
     assert.equal((await vp.stored()).planMbps, 300);
     assert.equal(await s.cardValue('Tu plan'), 'Recibís el 50%');
     assert.equal(await s.speedCard('Tu plan').locator('.sp-val.c-warn').count(), 1);
