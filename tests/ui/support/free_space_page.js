@@ -95,13 +95,6 @@ export class FreeSpaceScreen {
   }
   /** From now on `script` answers `result` (a case the demo machine does not play by itself). */
   answer(script, result) {
-    return this.page.evaluate(
-      ({ script: s, result: r }) => {
-        const d = window.kxDemo;
-        const call = d.call.bind(d);
-        d.call = (cmd, args = {}) => ((cmd === 'ps' || cmd === 'ps_admin') && args.name === s ? call(cmd, { ...args, name: 'none' }).then(() => structuredClone(r)) : call(cmd, args));
-      },
-      { script, result },
-    );
+    return this.vp.answerScript(script, result);
   }
 }

@@ -97,16 +97,9 @@ export class ProgramsScreens {
       window.kxDemo.state.declineElevation = v;
     }, on);
   }
-  /** From now on `script` answers `result` (a script the demo machine cannot play otherwise). */
+  /** From now on `script` answers `result` (a case the demo machine does not play by itself). */
   answer(script, result) {
-    return this.page.evaluate(
-      ({ script: s, result: r }) => {
-        const d = window.kxDemo;
-        const call = d.call.bind(d);
-        d.call = (cmd, args = {}) => ((cmd === 'ps' || cmd === 'ps_admin') && args.name === s ? call(cmd, { ...args, name: 'none' }).then(() => structuredClone(r)) : call(cmd, args));
-      },
-      { script, result },
-    );
+    return this.vp.answerScript(script, result);
   }
   /** Holds every answer of `script` back until `release()`: the screen stays in its reading state. */
   hold(script) {

@@ -88,14 +88,7 @@ export class SwitchesScreens {
   }
   /** From now on `script` answers `result` (a case the demo machine does not play by itself). */
   answer(script, result) {
-    return this.page.evaluate(
-      ({ script: s, result: r }) => {
-        const d = window.kxDemo;
-        const call = d.call.bind(d);
-        d.call = (cmd, args = {}) => ((cmd === 'ps' || cmd === 'ps_admin') && args.name === s ? call(cmd, { ...args, name: 'none' }).then(() => structuredClone(r)) : call(cmd, args));
-      },
-      { script, result },
-    );
+    return this.vp.answerScript(script, result);
   }
   /** Keeps every host command's arguments from now on; `sent(cmd, script)` reads them. */
   recordArgs() {

@@ -163,6 +163,18 @@ export class VardeloPage {
     return this.page.setViewportSize({ width, height });
   }
 
+  /** From now on the demo back end answers `script` (plain or elevated) with `result`: a case the demo machine does not play by itself. */
+  answerScript(script, result) {
+    return this.page.evaluate(
+      ({ script: s, result: r }) => {
+        const d = window.kxDemo;
+        const call = d.call.bind(d);
+        d.call = (cmd, args = {}) => ((cmd === 'ps' || cmd === 'ps_admin') && args.name === s ? call(cmd, { ...args, name: 'none' }).then(() => structuredClone(r)) : call(cmd, args));
+      },
+      { script, result },
+    );
+  }
+
   async screenshot(name) {
     fs.mkdirSync(ARTIFACTS, { recursive: true });
     await this.page.screenshot({ path: path.join(ARTIFACTS, `${name}.png`) });
